@@ -1,0 +1,393 @@
+#include "game/Field.h"
+
+#include "net/Cliente.h"
+#include "net/Servidor.h"
+#include "pieces/ClientPad.h"
+#include "pieces/Peggle.h"
+#include "pieces/ServerPad.h"
+
+#include <SFML/System/Sleep.hpp>
+#include <SFML/Window/Event.hpp>
+
+#include <cstdio>
+#include <sstream>
+
+namespace {
+
+const sf::Vector2i kClientPadStart(2, 32);
+const sf::Vector2i kServerPadStart(97, 32);
+const sf::Vector2i kBallStart(50, 37);
+constexpr int kWinningScore = 10;
+
+const char* const kAguardandoCliente = "Aguardando CLIENTE conectar...";
+const char* const kIniciarServidor =
+    "  O SERVIDOR deve ser iniciado\r\n        antes deste CLIENTE.\r\n\r\n        Tente outra vez...";
+const char* const kClienteDesconectou = "O CLIENTE desconectou-se.\r\n\r\n     O jogo sera encerrado...";
+const char* const kSemServidor = "Nao ha SERVIDOR conectado.\r\n\r\n     O jogo sera encerrado...";
+
+// A notice stays on screen this long before the program ends, so the player can read it.
+const sf::Time kNoticePause = sf::seconds(5.f);
+
+void StyleText(sf::Text& text, const sf::Font& font, sf::Vector2f position, float scale) {
+    text.setFont(font);
+    text.setFillColor(sf::Color::White);
+    text.setPosition(position);
+    text.setScale(scale, scale);
+    text.setStyle(sf::Text::Bold);
+}
+
+}  // namespace
+
+std::string Int2Txt(int value) {
+    std::ostringstream out;
+    out << value;
+    return out.str();
+}
+
+Field::Field(sf::RenderWindow& window, int amIServer) : Field(static_cast<sf::RenderTarget&>(window), amIServer) {
+    _window = &window;
+}
+
+Field::Field(sf::RenderTarget& target, int amIServer)
+    : _clientPad(std::make_unique<ClientPad>(kClientPadStart, sf::Color::Cyan)),
+      _serverPad(std::make_unique<ServerPad>(kServerPadStart, sf::Color::Green)),
+      _peggle(std::make_unique<Peggle>(kBallStart)),  // before the font: its diagnostic comes first
+      _rw(target),
+      _window(nullptr),
+      _amIServer(amIServer) {
+    if (!_font.loadFromFile("y2k.ttf")) {
+        std::printf("Nao foi possivel carregar fonte y2k.ttf\n\n");
+        std::fflush(stdout);
+    }
+    UpdateScoreTexts();
+    StyleText(_sfClientScore, _font, sf::Vector2f(16.f, 16.f), 0.5f);
+    StyleText(_sfServerScore, _font, sf::Vector2f(724.f, 16.f), 0.5f);
+    StyleText(_sfMensagemGeral, _font, sf::Vector2f(200.f, 200.f), 0.8f);
+}
+
+Field::~Field() = default;
+
+void Field::Run() {
+    InitialDraw();
+    if (!OpenConnection()) return;
+    while (_gameRunning && _window->isOpen()) {
+        if (!TakeEvents()) return;
+        Update();
+        Draw();
+        if (!Exchange()) return;
+    }
+}
+
+bool Field::TakeEvents() {
+    sf::Event event;
+    while (_window->pollEvent(event)) {
+        if (event.type == sf::Event::Closed) return false;
+        if (event.type == sf::Event::KeyPressed && event.key.code == sf::Keyboard::Escape) return false;
+    }
+    return true;
+}
+
+bool Field::OpenConnection() {
+    if (_amIServer) {
+        SetMensagemGeral(kAguardandoCliente);
+        InitialDraw();
+        _servidor = std::make_unique<Servidor>();
+        _servidor->escutar();  // blocks until a client connects; a failed bind shows at the first send
+    } else {
+        SetMensagemGeral(kIniciarServidor);
+        InitialDraw();
+        _cliente = std::make_unique<Cliente>();
+        if (_cliente->conectar() < 0) {
+            sf::sleep(kNoticePause);
+            return false;
+        }
+    }
+    SetMensagemGeral("");
+    return true;
+}
+
+bool Field::Exchange() {
+    if (_amIServer) {
+        if (_servidor->enviar(GerarMensagemServidor().c_str()) < 0) {
+            EndWithNotice(kClienteDesconectou);
+            return false;
+        }
+        // Waits for the client's action: the server's frames follow the client's.
+        ProcessarRespostaCliente(_servidor->receber());
+    } else {
+        if (_cliente->enviar(GerarMensagemCliente().c_str()) < 0) {
+            EndWithNotice(kSemServidor);
+            return false;
+        }
+        // Never waits: the client shows whatever state has arrived, a frame late.
+        ProcessarRespostaServidor(_cliente->receber());
+    }
+    return true;
+}
+
+void Field::EndWithNotice(const char* notice) {
+    SetMensagemGeral(notice);
+    InitialDraw();
+    sf::sleep(kNoticePause);
+}
+
+void Field::SetMensagemGeral(const std::string& text) {
+    _szMensagemGeral = text;
+    _sfMensagemGeral.setString(text);
+}
+
+void Field::InitialDraw() {
+    _rw.clear(sf::Color::Black);
+    _cells.Clear();
+    DrawLimits();
+    DrawCellsAndTexts();
+}
+
+void Field::Draw() {
+    _rw.clear(sf::Color::Black);
+    _cells.Clear();
+    DrawLimits();
+    _clientPad->Draw(_cells);
+    _serverPad->Draw(_cells);
+    _peggle->Draw(_cells);
+    DrawCellsAndTexts();
+}
+
+void Field::DrawCellsAndTexts() {
+    if (_batched)
+        _cells.DrawBatched(_rw);
+    else
+        _cells.DrawEach(_rw);
+    _rw.draw(_sfClientScore);
+    _rw.draw(_sfServerScore);
+    _rw.draw(_sfMensagemGeral);
+    if (_window) _window->display();  // the 15 fps limit waits here
+}
+
+void Field::DrawLimits() {
+    const sf::Color red = sf::Color::Red;
+    for (int a = 0; a < kColumns; ++a) {
+        _cells.Add(static_cast<float>(a), 0.f, red);
+        _cells.Add(static_cast<float>(a), static_cast<float>(kRows - 1), red);
+    }
+    for (int b = 0; b < kRows; ++b) {
+        _cells.Add(0.f, static_cast<float>(b), red);
+        _cells.Add(static_cast<float>(kColumns - 1), static_cast<float>(b), red);
+    }
+}
+
+HeldKeys Field::ReadKeys() const {
+    if (_injectedKeys) return *_injectedKeys;
+    if (_window) return ReadHeldKeys(*_window);
+    return HeldKeys();
+}
+
+void Field::Update() {
+    const HeldKeys keys = ReadKeys();
+    if (_amIServer) {
+        UpdateServer(keys);
+    } else {
+        _acaoCliente = 0;
+        if (keys.up)
+            _acaoCliente = 1;
+        else if (keys.down)
+            _acaoCliente = -1;
+    }
+    UpdateScoreTexts();
+    if (_nClientScore == kWinningScore || _nServerScore == kWinningScore) EndGame();
+}
+
+void Field::UpdateServer(const HeldKeys& keys) {
+    _hadBip = 0;
+    if (!_peggle->IsMoving() && keys.space) _peggle->Start();
+
+    const int x = _peggle->GetPosition().x;
+    if (x < 0 || x > kColumns - 1) {
+        if (x < 0)
+            _nServerScore += 1;
+        else
+            _nClientScore += 1;
+        _peggle->Reset();
+        _clientPad->Reset();
+        _serverPad->Reset();
+    } else if (_peggle->GetVelocity().x > 0) {
+        _hadBip = PeggleHit_SP();
+    } else {
+        _hadBip = PeggleHit_CP();
+    }
+
+    // The client's paddle moves in every frame, even the one that scores.
+    _clientPad->Update(_acaoCliente);
+    if (keys.up)
+        _serverPad->MoveUp();
+    else if (keys.down)
+        _serverPad->MoveDown();
+}
+
+int Field::PeggleHit_CP() {
+    const sf::Vector2i p = _clientPad->GetPosition();
+    const sf::Vector2i b = _peggle->GetPosition();
+    const sf::Vector2i v = _peggle->GetVelocity();
+
+    // The ball would enter the paddle's column during this step: put it beside
+    // the paddle instead. This is no ball step, so the warm-up neither waits nor counts.
+    const sf::Vector2i ahead = b + sf::Vector2i(-1, v.y);
+    if (b.x == p.x + 2 && _clientPad->IsHitAt(ahead)) {
+        _peggle->SetPosition(sf::Vector2i(p.x + 1, b.y + v.y));
+        _peggle->SetVelocity(sf::Vector2i(v.x, _clientPad->GetHitVelocity(ahead)));
+        _peggle->ReflectH();
+        return 1;
+    }
+    if (b.x == p.x + 1 && _clientPad->IsHitAt(b)) {
+        _peggle->SetVelocity(sf::Vector2i(v.x, _clientPad->GetHitVelocity(b)));
+        _peggle->ReflectH();
+        _peggle->Update();
+        return 1;
+    }
+    _peggle->Update();
+    return 0;
+}
+
+int Field::PeggleHit_SP() {
+    const sf::Vector2i p = _serverPad->GetPosition();
+    const sf::Vector2i b = _peggle->GetPosition();
+    const sf::Vector2i v = _peggle->GetVelocity();
+
+    const sf::Vector2i ahead = b + sf::Vector2i(1, v.y);
+    if (p.x == b.x + 2 && _serverPad->IsHitAt(ahead)) {
+        _peggle->SetPosition(sf::Vector2i(p.x - 1, b.y + v.y));
+        _peggle->SetVelocity(sf::Vector2i(v.x, _serverPad->GetHitVelocity(ahead)));
+        _peggle->ReflectH();
+        return 1;
+    }
+    if (p.x == b.x + 1 && _serverPad->IsHitAt(b)) {
+        _peggle->SetVelocity(sf::Vector2i(v.x, _serverPad->GetHitVelocity(b)));
+        _peggle->ReflectH();
+        _peggle->Update();
+        return 1;
+    }
+    _peggle->Update();
+    return 0;
+}
+
+void Field::UpdateScoreTexts() {
+    _szServerScore = "Score: " + Int2Txt(_nServerScore);
+    _szClientScore = "Score: " + Int2Txt(_nClientScore);
+    _sfClientScore.setString(_szClientScore);
+    _sfServerScore.setString(_szServerScore);
+}
+
+void Field::EndGame() {
+    _gameRunning = false;
+}
+
+std::string Field::GerarMensagemCliente() const {
+    return Int2Txt(_acaoCliente) + "\r\n";
+}
+
+std::string Field::GerarMensagemServidor() const {
+    const sf::Vector2i cp = _clientPad->GetPosition();
+    const sf::Vector2i sp = _serverPad->GetPosition();
+    const sf::Vector2i pg = _peggle->GetPosition();
+    std::string text;
+    for (int value : {cp.x, cp.y, sp.x, sp.y, pg.x, pg.y, _nClientScore, _nServerScore, _hadBip}) {
+        text += Int2Txt(value);
+        text += ',';
+    }
+    return text + "666\r\n";
+}
+
+void Field::ProcessarRespostaCliente(const std::string& text) {
+    // Read as a stream reads an int; anything else, including a number too
+    // large for an int, counts as no action.
+    std::istringstream in(text);
+    int action = 0;
+    if (!(in >> action)) action = 0;
+    _acaoCliente = action;
+}
+
+void Field::ProcessarRespostaServidor(const std::string& text) {
+    int v[10] = {};
+    std::sscanf(text.c_str(), "%d%*c%d%*c%d%*c%d%*c%d%*c%d%*c%d%*c%d%*c%d%*c%d", &v[0], &v[1], &v[2], &v[3], &v[4],
+                &v[5], &v[6], &v[7], &v[8], &v[9]);
+    // 666 closes every whole state; a cut-off or misaligned text is skipped.
+    if (v[9] != 666) return;
+    SetPosition_CP(sf::Vector2i(v[0], v[1]));
+    SetPosition_SP(sf::Vector2i(v[2], v[3]));
+    SetPosition_PG(sf::Vector2i(v[4], v[5]));
+    SetClientScore(v[6]);
+    SetServerScore(v[7]);
+    if (v[8] != 0) _peggle->PlayHitSound();
+}
+
+void Field::SetPosition_CP(sf::Vector2i pos) {
+    _clientPad->SetPosition(pos);
+}
+
+void Field::SetPosition_SP(sf::Vector2i pos) {
+    _serverPad->SetPosition(pos);
+}
+
+void Field::SetPosition_PG(sf::Vector2i pos) {
+    _peggle->SetPosition(pos);
+}
+
+void Field::SetClientScore(int score) {
+    _nClientScore = score;
+}
+
+void Field::SetServerScore(int score) {
+    _nServerScore = score;
+}
+
+const ClientPad& Field::GetClientPad() const {
+    return *_clientPad;
+}
+
+const ServerPad& Field::GetServerPad() const {
+    return *_serverPad;
+}
+
+Peggle& Field::GetPeggle() {
+    return *_peggle;
+}
+
+int Field::GetClientScore() const {
+    return _nClientScore;
+}
+
+int Field::GetServerScore() const {
+    return _nServerScore;
+}
+
+int Field::GetHadBip() const {
+    return _hadBip;
+}
+
+int Field::GetAcaoCliente() const {
+    return _acaoCliente;
+}
+
+bool Field::IsGameRunning() const {
+    return _gameRunning;
+}
+
+const std::string& Field::GetMensagemGeral() const {
+    return _szMensagemGeral;
+}
+
+const sf::Text& Field::GetClientScoreText() const {
+    return _sfClientScore;
+}
+
+const sf::Text& Field::GetServerScoreText() const {
+    return _sfServerScore;
+}
+
+void Field::SetKeySource(const HeldKeys* keys) {
+    _injectedKeys = keys;
+}
+
+void Field::SetBatchedDrawing(bool batched) {
+    _batched = batched;
+}

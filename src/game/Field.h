@@ -1,0 +1,106 @@
+#pragma once
+
+#include "game/Cells.h"
+#include "game/Keys.h"
+
+#include <SFML/Graphics/Font.hpp>
+#include <SFML/Graphics/RenderTarget.hpp>
+#include <SFML/Graphics/RenderWindow.hpp>
+#include <SFML/Graphics/Text.hpp>
+#include <SFML/System/Vector2.hpp>
+
+#include <memory>
+#include <string>
+
+class ClientPad;
+class ServerPad;
+class Peggle;
+class Cliente;
+class Servidor;
+
+std::string Int2Txt(int value);
+
+// The playing field: owns the paddles, the ball, the scores and the texts, and
+// runs one whole game. `amIServer` is the build role: 1 for the server, which
+// simulates everything, 0 for the client, which only sends its paddle action.
+class Field {
+public:
+    Field(sf::RenderWindow& window, int amIServer);
+    // Draws into any target and reads keys only from SetKeySource; for tests
+    // and benchmarks that need no window.
+    Field(sf::RenderTarget& target, int amIServer);
+    ~Field();
+    Field(const Field&) = delete;
+    Field& operator=(const Field&) = delete;
+
+    void Run();
+    void InitialDraw();
+    void Draw();
+    void DrawLimits();
+    void Update();
+    void UpdateScoreTexts();
+    void EndGame();
+    int PeggleHit_CP();
+    int PeggleHit_SP();
+
+    std::string GerarMensagemCliente() const;
+    std::string GerarMensagemServidor() const;
+    void ProcessarRespostaCliente(const std::string& text);
+    void ProcessarRespostaServidor(const std::string& text);
+
+    void SetPosition_CP(sf::Vector2i pos);
+    void SetPosition_SP(sf::Vector2i pos);
+    void SetPosition_PG(sf::Vector2i pos);
+    void SetClientScore(int score);
+    void SetServerScore(int score);
+
+    // Read access and seams for tests and benchmarks.
+    const ClientPad& GetClientPad() const;
+    const ServerPad& GetServerPad() const;
+    Peggle& GetPeggle();
+    int GetClientScore() const;
+    int GetServerScore() const;
+    int GetHadBip() const;
+    int GetAcaoCliente() const;
+    bool IsGameRunning() const;
+    const std::string& GetMensagemGeral() const;
+    const sf::Text& GetClientScoreText() const;
+    const sf::Text& GetServerScoreText() const;
+    void SetKeySource(const HeldKeys* keys);
+    void SetBatchedDrawing(bool batched);
+
+private:
+    bool TakeEvents();
+    bool OpenConnection();
+    bool Exchange();
+    void EndWithNotice(const char* notice);
+    void SetMensagemGeral(const std::string& text);
+    HeldKeys ReadKeys() const;
+    void UpdateServer(const HeldKeys& keys);
+    void DrawCellsAndTexts();
+
+    std::unique_ptr<ClientPad> _clientPad;
+    std::unique_ptr<ServerPad> _serverPad;
+    std::unique_ptr<Peggle> _peggle;
+    sf::RenderTarget& _rw;
+    sf::RenderWindow* _window;  // null when drawing offscreen
+    bool _gameRunning = true;
+    sf::Font _font;
+    sf::Text _sfServerScore;
+    sf::Text _sfClientScore;
+    sf::Text _sfMensagemGeral;
+    std::string _szServerScore;
+    std::string _szClientScore;
+    std::string _szMensagemGeral;
+    int _nClientScore = 0;
+    int _nServerScore = 0;
+    int _hadBip = 0;
+    int _acaoCliente = 0;
+    int _amIServer;
+
+    CellBatch _cells;
+    bool _batched = true;
+    const HeldKeys* _injectedKeys = nullptr;
+    std::unique_ptr<Cliente> _cliente;
+    std::unique_ptr<Servidor> _servidor;
+};

@@ -1,0 +1,28 @@
+#include "game/Field.h"
+
+#include <SFML/Graphics/RenderWindow.hpp>
+
+// Each program is this file built with its role: 1 for the server, 0 for the client.
+#ifndef KESTROVA_AM_I_SERVER
+#error "build with KESTROVA_AM_I_SERVER set to 1 (server) or 0 (client)"
+#endif
+
+namespace {
+const unsigned width = 800;
+const unsigned height = 600;
+const char* const kTitle = KESTROVA_AM_I_SERVER ? "Kestrova - Servidor" : "Kestrova - Cliente";
+}  // namespace
+
+int main() {
+    sf::ContextSettings settings;
+    settings.depthBits = 24;
+    settings.stencilBits = 8;
+    settings.antialiasingLevel = 0;
+    sf::RenderWindow window(sf::VideoMode(width, height, 32), kTitle, sf::Style::Resize | sf::Style::Close, settings);
+    window.setFramerateLimit(15);
+
+    Field field(window, KESTROVA_AM_I_SERVER);
+    field.Run();
+    window.close();
+    return 0;
+}

@@ -1,0 +1,68 @@
+#include "net/Connection.h"
+
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+// A non-blocking connection saying "nothing yet" is the client's normal frame.
+// A blocking one only says it when its 5-second time-out ran out, and then the
+// peer has gone silent: that ends the connection like any other error.
+bool IsLoss(int error, Blocking blocking)
+{
+    return blocking == Blocking::Yes || !IsWouldBlock(error);
+}
+
+} // namespace
+
+SocketHandle OpenEndpointSocket(const char* startFailure, bool (*start)())
+{
+    // A start-up that failed holds nothing, so there is nothing to release.
+    if (!start()) {
+        std::fputs(startFailure, stdout);
+        return kInvalidSocket;
+    }
+    SocketHandle socket = OpenTcpSocket();
+    if (socket == kInvalidSocket) {
+        StopSocketLayer();
+        return kInvalidSocket;
+    }
+    SetTimeouts(socket, kTimeoutMilliseconds);
+    return socket;
+}
+
+void CloseEndpoint(SocketHandle& socket)
+{
+    if (socket == kInvalidSocket)
+        return;
+    ShutdownSend(socket);
+    CloseSocket(socket);
+    StopSocketLayer();
+    socket = kInvalidSocket;
+}
+
+std::uint16_t PortNumber(int setting) { return static_cast<std::uint16_t>(setting); }
+
+int SendText(SocketHandle& socket, const char* text, Blocking blocking)
+{
+    if (socket == kInvalidSocket)
+        return -1;
+    // One send; whatever part the system does not take is not retried.
+    if (SendBytes(socket, text, std::strlen(text)) < 0 && IsLoss(LastSocketError(), blocking)) {
+        CloseEndpoint(socket);
+        return -1;
+    }
+    return 0;
+}
+
+std::string ReceiveText(SocketHandle& socket, Blocking blocking)
+{
+    if (socket == kInvalidSocket)
+        return {};
+    // One byte more than is ever received, so a full buffer still ends in zero.
+    char buffer[kReceiveSize + 1] = {};
+    if (ReceiveBytes(socket, buffer, kReceiveSize) < 0 && IsLoss(LastSocketError(), blocking))
+        CloseEndpoint(socket);
+    // The messages are C strings: anything after a zero byte is not part of one.
+    return std::string(buffer);
+}

@@ -1,0 +1,40 @@
+#pragma once
+
+// What Cliente and Servidor do alike. The only difference between their sends
+// and receives is that the client's connection never blocks and the server's
+// does, so that is all the callers say.
+//
+// Ownership rule behind every function here: a valid handle means the endpoint
+// also holds one start of the socket layer, and closing gives both back at once
+// and leaves kInvalidSocket behind. So nothing is closed or released twice,
+// however many failures follow each other.
+
+#include "net/SocketPlatform.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+enum class Blocking { Yes, No };
+
+constexpr int kTimeoutMilliseconds = 5000;
+constexpr std::size_t kReceiveSize = 1000;
+
+constexpr const char* kClienteStartFailure = "Falha ao inicializar WSA\r\n";
+constexpr const char* kServidorStartFailure = "Falha ao inicializar WSA!\r\n";
+
+// Starts the socket layer and opens a socket with the game's time-outs.
+// Gives kInvalidSocket, holding nothing, when either step fails.
+SocketHandle OpenEndpointSocket(const char* startFailure, bool (*start)() = StartSocketLayer);
+
+// Shuts down the sending direction, closes and releases; safe to repeat.
+void CloseEndpoint(SocketHandle& socket);
+
+// The settings file's port can be any int; only its low 16 bits name the port.
+std::uint16_t PortNumber(int setting);
+
+// 0, or -1 once the connection is lost (then and on every later call).
+int SendText(SocketHandle& socket, const char* text, Blocking blocking);
+
+// Whatever has arrived, up to kReceiveSize bytes; empty when nothing has.
+std::string ReceiveText(SocketHandle& socket, Blocking blocking);

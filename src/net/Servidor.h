@@ -1,0 +1,27 @@
+#pragma once
+
+#include "net/SocketPlatform.h"
+
+#include <string>
+
+// The server's end of the game's connection. It serves exactly one client and
+// paces its frames by that client's messages, waiting for each one.
+class Servidor
+{
+public:
+    Servidor();
+    ~Servidor();
+    Servidor(const Servidor&) = delete;
+    Servidor& operator=(const Servidor&) = delete;
+
+    // Waits until a client connects. Returns at once when the port cannot be
+    // bound; the first enviar then fails, which ends the game.
+    void escutar();
+    // 0, or -1 once the connection is lost.
+    int enviar(const char* text);
+    // Waits up to 5 s for the client's text; empty when none came or it left.
+    std::string receber();
+
+private:
+    SocketHandle Socket;
+};

@@ -1,0 +1,45 @@
+#pragma once
+
+// The one place that knows which socket interface the game runs on. The
+// endpoints call these functions and nothing else; SocketPlatformPosix.cpp and
+// SocketPlatformWinsock.cpp each implement them for their platform.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+// Wide enough for a Winsock SOCKET and a POSIX descriptor alike.
+using SocketHandle = std::uintptr_t;
+constexpr SocketHandle kInvalidSocket = static_cast<SocketHandle>(-1);
+
+// Start-up and clean-up come in pairs: each successful start is released once.
+bool StartSocketLayer();
+void StopSocketLayer();
+
+// An IPv4 TCP stream socket whose sends never raise a signal, or kInvalidSocket.
+SocketHandle OpenTcpSocket();
+void CloseSocket(SocketHandle socket);
+void ShutdownSend(SocketHandle socket);
+
+void SetTimeouts(SocketHandle socket, int milliseconds);
+void SetNonBlocking(SocketHandle socket);
+
+// The game's protocol is IPv4 only. Addresses stay in network byte order;
+// ports are given in host order.
+bool ResolveIPv4(const std::string& host, std::uint32_t& address);
+bool ConnectIPv4(SocketHandle socket, std::uint32_t address, std::uint16_t port);
+bool BindAnyIPv4(SocketHandle socket, std::uint16_t port);
+void Listen(SocketHandle socket, int backlog);
+SocketHandle Accept(SocketHandle socket);
+// For a socket bound to port 0: the port the system chose, or 0.
+std::uint16_t LocalPort(SocketHandle socket);
+
+// Both return the byte count, or a negative value with LastSocketError() set.
+long SendBytes(SocketHandle socket, const char* data, std::size_t size);
+long ReceiveBytes(SocketHandle socket, char* data, std::size_t size);
+
+int LastSocketError();
+// True for the "nothing can move right now" code. On POSIX the same code also
+// reports an expired time-out on a blocking socket, so only the caller, who
+// knows whether its socket blocks, can tell what it means.
+bool IsWouldBlock(int error);

@@ -1,0 +1,14 @@
+#pragma once
+
+#include <string>
+
+// Reads the connection settings from the working directory, afresh on every
+// call, so a player can edit the files between two attempts.
+class SocketsUtil
+{
+public:
+    // The first word of "IP-SERVIDOR.txt", at most 15 characters; "localhost" by default.
+    std::string CarregaIPDoArquivo();
+    // The first number in "PORTA.txt", unchecked; 80 by default.
+    int CarregaPortaDoArquivo();
+};

@@ -1,0 +1,3 @@
+#include "pieces/ServerPad.h"
+
+ServerPad::ServerPad(sf::Vector2i pos, sf::Color colour) : Pad(pos, colour) {}

@@ -1,0 +1,229 @@
+#include "FieldFixture.h"
+
+namespace {
+
+using V = sf::Vector2i;
+
+class Rules : public FieldFixture {};
+
+struct HitCase {
+    const char* name;
+    V ball;
+    V vel;
+    V expectedBall;
+    V expectedVel;
+    int expectedBip;
+};
+
+// Paddles at their start rows 32..43: client in column 2, server in column 97.
+const HitCase kHits[] = {
+    {"even_ball_meets_left_paddle_by_placement_at_4", V(4, 37), V(-2, 0), V(3, 37), V(2, 0), 1},
+    {"left_placement_uses_the_row_it_moves_to", V(4, 34), V(-2, -2), V(3, 32), V(2, -2), 1},
+    {"left_placement_onto_the_last_row", V(4, 42), V(-2, 1), V(3, 43), V(2, 2), 1},
+    {"left_ball_beside_paddle_reflects_then_steps", V(3, 35), V(-2, 1), V(5, 34), V(2, -1), 1},
+    {"even_ball_meets_right_paddle_beside_it_at_96", V(96, 37), V(2, 0), V(94, 37), V(-2, 0), 1},
+    {"odd_ball_meets_right_paddle_by_placement_at_95", V(95, 37), V(2, 0), V(96, 37), V(-2, 0), 1},
+    {"right_bottom_rows_send_it_steeply_down", V(95, 41), V(2, 1), V(96, 42), V(-2, 2), 1},
+    {"middle_rows_5_to_8_send_it_back_flat_top", V(96, 36), V(2, 2), V(94, 36), V(-2, 0), 1},
+    {"middle_rows_5_to_8_send_it_back_flat_bottom", V(4, 37), V(-2, 2), V(3, 39), V(2, 0), 1},
+    {"row_above_left_paddle_passes", V(4, 30), V(-2, 0), V(2, 30), V(-2, 0), 0},
+    {"row_below_right_paddle_passes", V(96, 44), V(2, 0), V(98, 44), V(2, 0), 0},
+    {"moving_into_the_paddle_row_from_above_is_caught", V(4, 30), V(-2, 2), V(3, 32), V(2, -2), 1},
+    {"ball_moving_left_ignores_the_right_paddle", V(96, 37), V(-2, 0), V(94, 37), V(-2, 0), 0},
+    {"wall_bounce_alone_is_no_hit", V(60, 72), V(2, 2), V(62, 73), V(2, -2), 0},
+};
+
+class RulesHits : public Rules, public testing::WithParamInterface<HitCase> {};
+
+TEST_P(RulesHits, BallMeetsPaddle) {
+    const HitCase& c = GetParam();
+    PlaceBall(c.ball, c.vel);
+    field.Update();
+    EXPECT_EQ(Ball().GetPosition(), c.expectedBall);
+    EXPECT_EQ(Ball().GetVelocity(), c.expectedVel);
+    EXPECT_EQ(field.GetHadBip(), c.expectedBip);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, RulesHits, testing::ValuesIn(kHits),
+                         [](const testing::TestParamInfo<HitCase>& info) { return std::string(info.param.name); });
+
+TEST_F(Rules, MissedBallGoesOnToScore) {
+    PlaceBall(V(4, 20), V(-2, 0));
+    field.Update();
+    field.Update();
+    field.Update();
+    EXPECT_EQ(Ball().GetPosition(), V(-2, 20));
+    EXPECT_EQ(field.GetServerScore(), 0) << "the point comes a frame later";
+    field.Update();
+    EXPECT_EQ(field.GetServerScore(), 1);
+    EXPECT_EQ(Ball().GetPosition(), V(50, 37));
+}
+
+TEST_F(Rules, PlacementHappensInAStepTheWarmUpWouldHold) {
+    keys.space = true;
+    field.Update();  // serves and makes the first step, which moves
+    keys.space = false;
+    ASSERT_TRUE(Ball().IsMoving());
+    ASSERT_EQ(Ball().GetLoopCounter(), 1);
+    // The next step would stand still; the placement beside the paddle still happens.
+    PlaceBall(V(4, 37), V(-2, 1));
+    field.Update();
+    EXPECT_EQ(Ball().GetPosition(), V(3, 38));
+    EXPECT_EQ(Ball().GetVelocity(), V(2, 0));
+    EXPECT_EQ(field.GetHadBip(), 1);
+    EXPECT_EQ(Ball().GetLoopCounter(), 1);
+    EXPECT_EQ(Ball().GetWarmUpDelay(), 25);
+    // ...and the held step comes now.
+    field.Update();
+    EXPECT_EQ(Ball().GetPosition(), V(3, 38));
+    EXPECT_EQ(Ball().GetLoopCounter(), 2);
+}
+
+TEST_F(Rules, PaddleHitPlaysOneSound) {
+    PlaceBall(V(95, 37), V(2, 0));
+    field.Update();
+    EXPECT_EQ(HitSounds::Count(), 1);
+}
+
+struct ScoreCase {
+    int column;
+    int expectedClient;
+    int expectedServer;
+};
+
+const ScoreCase kScores[] = {
+    {-2, 0, 1}, {-1, 0, 1}, {0, 0, 0}, {1, 0, 0}, {50, 0, 0}, {98, 0, 0}, {99, 0, 0}, {100, 1, 0}, {101, 1, 0},
+};
+
+class RulesScores : public Rules, public testing::WithParamInterface<ScoreCase> {};
+
+TEST_P(RulesScores, BallOutsideColumns0To99ScoresAndResets) {
+    const ScoreCase& c = GetParam();
+    field.ProcessarRespostaCliente("1\r\n");
+    field.SetPosition_SP(V(97, 10));
+    PlaceBall(V(c.column, 60), V(0, 0));
+    field.Update();
+    EXPECT_EQ(field.GetClientScore(), c.expectedClient);
+    EXPECT_EQ(field.GetServerScore(), c.expectedServer);
+    EXPECT_EQ(field.GetHadBip(), 0);
+    const bool scored = c.expectedClient + c.expectedServer > 0;
+    EXPECT_EQ(Ball().GetPosition(), scored ? V(50, 37) : V(c.column, 60));
+    EXPECT_FALSE(Ball().IsMoving());
+    // The client paddle still moves by the last action in the scoring frame.
+    EXPECT_EQ(field.GetClientPad().GetPosition(), V(2, 31));
+    EXPECT_EQ(field.GetServerPad().GetPosition(), scored ? V(97, 32) : V(97, 10));
+    EXPECT_EQ(field.GetServerScoreText().getString().toAnsiString(), "Score: " + std::to_string(c.expectedServer));
+    EXPECT_EQ(field.GetClientScoreText().getString().toAnsiString(), "Score: " + std::to_string(c.expectedClient));
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, RulesScores, testing::ValuesIn(kScores),
+                         [](const testing::TestParamInfo<ScoreCase>& info) {
+                             return "column_" + std::string(info.param.column < 0 ? "minus_" : "") +
+                                    std::to_string(std::abs(info.param.column));
+                         });
+
+TEST_F(Rules, SpaceServesFromRestAndTheSameFrameSteps) {
+    keys.space = true;
+    field.Update();
+    EXPECT_TRUE(Ball().IsMoving());
+    const int x = Ball().GetPosition().x;
+    EXPECT_TRUE(x == 48 || x == 52) << x;
+    EXPECT_EQ(std::abs(Ball().GetVelocity().x), 2);
+}
+
+TEST_F(Rules, HoldingSpaceWhileTheBallMovesDoesNothing) {
+    keys.space = true;
+    field.Update();
+    // A direction no serve can give: a second serve would replace it.
+    Ball().SetVelocity(V(2, 0));
+    for (int i = 0; i < 5; ++i) field.Update();
+    EXPECT_EQ(Ball().GetVelocity(), V(2, 0));
+}
+
+TEST_F(Rules, NoServeWithoutSpace) {
+    for (int i = 0; i < 5; ++i) field.Update();
+    EXPECT_FALSE(Ball().IsMoving());
+    EXPECT_EQ(Ball().GetPosition(), V(50, 37));
+}
+
+struct KeysCase {
+    const char* name;
+    bool up;
+    bool down;
+    int serverPadRow;  // after one server frame from row 32
+    int clientAction;  // in the client build
+};
+
+const KeysCase kKeys[] = {
+    {"none", false, false, 32, 0},
+    {"up", true, false, 31, 1},
+    {"down", false, true, 33, -1},
+    {"both_up_wins", true, true, 31, 1},
+};
+
+class RulesKeys : public testing::TestWithParam<KeysCase> {};
+
+TEST_P(RulesKeys, ServerMovesItsPaddleClientTurnsKeysIntoAction) {
+    const KeysCase& c = GetParam();
+    HeadlessTarget target;
+    HeldKeys keys;
+    keys.up = c.up;
+    keys.down = c.down;
+
+    Field server(target, 1);
+    server.SetKeySource(&keys);
+    server.Update();
+    EXPECT_EQ(server.GetServerPad().GetPosition(), V(97, c.serverPadRow));
+    EXPECT_EQ(server.GetClientPad().GetPosition(), V(2, 32)) << "server keys never move the client paddle";
+
+    Field client(target, 0);
+    client.SetKeySource(&keys);
+    client.Update();
+    EXPECT_EQ(client.GetAcaoCliente(), c.clientAction);
+    EXPECT_EQ(client.GetServerPad().GetPosition(), V(97, 32)) << "the client simulates nothing";
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, RulesKeys, testing::ValuesIn(kKeys),
+                         [](const testing::TestParamInfo<KeysCase>& info) { return std::string(info.param.name); });
+
+TEST_F(Rules, ClientPaddleMovesOneRowPerFrameByTheLastAction) {
+    field.ProcessarRespostaCliente("-1\r\n");
+    field.Update();
+    field.Update();
+    EXPECT_EQ(field.GetClientPad().GetPosition(), V(2, 34));
+    field.ProcessarRespostaCliente("7\r\n");
+    field.Update();
+    EXPECT_EQ(field.GetClientPad().GetPosition(), V(2, 34));
+}
+
+TEST_F(Rules, TenthPointEndsTheGame) {
+    field.SetClientScore(9);
+    PlaceBall(V(101, 37), V(0, 0));
+    field.Update();
+    EXPECT_EQ(field.GetClientScore(), 10);
+    EXPECT_FALSE(field.IsGameRunning());
+    EXPECT_EQ(field.GetClientScoreText().getString().toAnsiString(), "Score: 10");
+}
+
+TEST(RulesClient, TenReceivedFromTheServerEndsTheClientsGame) {
+    HeadlessTarget target;
+    HeldKeys keys;
+    Field client(target, 0);
+    client.SetKeySource(&keys);
+    client.ProcessarRespostaServidor("2,32,97,32,50,37,3,9,0,666\r\n");
+    client.Update();
+    EXPECT_TRUE(client.IsGameRunning());
+    client.ProcessarRespostaServidor("2,32,97,32,50,37,3,10,0,666\r\n");
+    client.Update();
+    EXPECT_FALSE(client.IsGameRunning());
+    EXPECT_EQ(client.GetServerScoreText().getString().toAnsiString(), "Score: 10");
+}
+
+TEST(ScoreText, NumbersAsAStreamWritesThem) {
+    EXPECT_EQ(Int2Txt(0), "0");
+    EXPECT_EQ(Int2Txt(10), "10");
+    EXPECT_EQ(Int2Txt(-3), "-3");
+    EXPECT_EQ(Int2Txt(-2147483647 - 1), "-2147483648");
+}
+
+}  // namespace

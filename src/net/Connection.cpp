@@ -47,7 +47,7 @@ int SendText(SocketHandle& socket, const char* text, Blocking blocking)
 {
     if (socket == kInvalidSocket)
         return -1;
-    // One send; whatever part the system does not take is not retried.
+    // One send: whatever the system does not take now is dropped, not retried.
     if (SendBytes(socket, text, std::strlen(text)) < 0 && IsLoss(LastSocketError(), blocking)) {
         CloseEndpoint(socket);
         return -1;
@@ -63,6 +63,6 @@ std::string ReceiveText(SocketHandle& socket, Blocking blocking)
     char buffer[kReceiveSize + 1] = {};
     if (ReceiveBytes(socket, buffer, kReceiveSize) < 0 && IsLoss(LastSocketError(), blocking))
         CloseEndpoint(socket);
-    // The messages are C strings: anything after a zero byte is not part of one.
+    // The messages are C strings: anything after a zero byte is dropped.
     return std::string(buffer);
 }

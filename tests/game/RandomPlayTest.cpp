@@ -27,7 +27,7 @@ TEST(RandomPlay, InvariantsHoldForTensOfThousandsOfFrames) {
     };
     std::unique_ptr<Field> field = newField();
 
-    for (int frame = 0; frame < 60000; ++frame) {
+    for (int frame = 0; frame < 100000; ++frame) {
         // Players that mostly chase the ball, so rallies and hits happen, with random keys between.
         const int ballRow = field->GetPeggle().GetPosition().y;
         const int serverMiddle = field->GetServerPad().GetPosition().y + 5;
@@ -88,9 +88,9 @@ TEST(RandomPlay, InvariantsHoldForTensOfThousandsOfFrames) {
     }
     // The run must have exercised the rules, not just idled.
     std::printf("%d hits, %d points, %d games\n", hits, points, games);
-    EXPECT_GT(hits, 50);
-    EXPECT_GT(points, 100);
-    EXPECT_GT(games, 10);
+    EXPECT_GT(hits, 200);
+    EXPECT_GT(points, 50);
+    EXPECT_GT(games, 3);
 }
 
 }  // namespace

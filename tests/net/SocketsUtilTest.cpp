@@ -20,6 +20,8 @@ struct PortCase
     const char* output; // printed by each call
 };
 
+void PrintTo(const PortCase& c, std::ostream* out) { *out << c.name; }
+
 const PortCase kPortCases[] = {
     {"NoFile", kNoFile, 80, 80, "Erro ao abrir o arquivo PORTA.txt !\n"},
     {"NumberAndLineEnd", "8080\n", 8080, 8080, ""},
@@ -64,6 +66,8 @@ struct AddressCase
     const char* address;
     const char* output; // printed by each call
 };
+
+void PrintTo(const AddressCase& c, std::ostream* out) { *out << c.name; }
 
 const AddressCase kAddressCases[] = {
     {"NoFile", kNoFile, "localhost", "Erro ao abrir o arquivo IP-SERVIDOR.txt !\n"},

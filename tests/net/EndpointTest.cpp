@@ -1,0 +1,497 @@
+#include "NetTestSupport.h"
+
+#include "net/Cliente.h"
+#include "net/Connection.h"
+#include "net/Servidor.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <future>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+const auto kConnectLimit = 5s;
+const auto kArrivalLimit = 2s;
+
+// A text of printable bytes that never repeats within 26, so a lost, doubled or
+// reordered piece shows.
+std::string Burst(std::size_t size)
+{
+    std::string text(size, ' ');
+    for (std::size_t i = 0; i < size; ++i)
+        text[i] = static_cast<char>('a' + i % 26);
+    return text;
+}
+
+class EndpointTest : public WorkDirTest
+{
+protected:
+    void SetUp() override
+    {
+        WorkDirTest::SetUp();
+        _port = FreePort();
+        ASSERT_NE(_port, 0);
+        WriteSettings("127.0.0.1", _port);
+    }
+
+    // Connects a fresh client as soon as something listens on the port; each
+    // failed attempt uses up its Cliente, as in the game.
+    static std::unique_ptr<Cliente> ConnectWhenListening()
+    {
+        std::unique_ptr<Cliente> connected;
+        WaitFor(
+            [&] {
+                auto cliente = std::make_unique<Cliente>();
+                if (cliente->conectar() != 0)
+                    return false;
+                connected = std::move(cliente);
+                return true;
+            },
+            kConnectLimit);
+        return connected;
+    }
+
+    // The game's opening: the server waits in escutar, the client connects.
+    void StartGame()
+    {
+        _servidor = std::make_shared<Servidor>();
+        std::thread listening([servidor = _servidor] { servidor->escutar(); });
+        _cliente = ConnectWhenListening();
+        FinishListening(listening, _cliente != nullptr);
+        ASSERT_TRUE(_cliente) << "no server came up on port " << _port;
+    }
+
+    // A server that nobody reached is still waiting in accept, maybe on a port
+    // it should not have chosen; it is left there so the failure shows at once.
+    static void FinishListening(std::thread& listening, bool reached)
+    {
+        if (reached)
+            listening.join();
+        else
+            listening.detach();
+    }
+
+    // The client never waits, so it polls until the bytes are in or time is up.
+    std::string ClientReceives(std::size_t size, std::vector<std::size_t>& pieces)
+    {
+        std::string all;
+        WaitFor(
+            [&] {
+                std::string piece = _cliente->receber();
+                if (!piece.empty())
+                    pieces.push_back(piece.size());
+                all += piece;
+                return all.size() >= size;
+            },
+            kArrivalLimit);
+        return all;
+    }
+
+    // The server waits on each receive; an empty text means it gave up.
+    std::string ServerReceives(std::size_t size, std::vector<std::size_t>& pieces)
+    {
+        std::string all;
+        while (all.size() < size) {
+            std::string piece = _servidor->receber();
+            if (piece.empty())
+                break;
+            pieces.push_back(piece.size());
+            all += piece;
+        }
+        return all;
+    }
+
+    std::uint16_t _port = 0;
+    std::shared_ptr<Servidor> _servidor;
+    std::unique_ptr<Cliente> _cliente;
+};
+
+TEST_F(EndpointTest, ServerAndClientExchangeTheirMessages)
+{
+    StartGame();
+    ASSERT_EQ(_servidor->enviar("2,32,97,32,50,37,0,0,0,666\r\n"), 0);
+    std::vector<std::size_t> pieces;
+    EXPECT_EQ(ClientReceives(28, pieces), "2,32,97,32,50,37,0,0,0,666\r\n");
+    ASSERT_EQ(_cliente->enviar("-1\r\n"), 0);
+    EXPECT_EQ(_servidor->receber(), "-1\r\n");
+}
+
+TEST_F(EndpointTest, ClientWithoutAddressFileReachesLocalhost)
+{
+    WriteFile("PORTA.txt", std::to_string(_port));
+    std::remove("IP-SERVIDOR.txt");
+    testing::internal::CaptureStdout();
+    StartGame();
+    std::string printed = testing::internal::GetCapturedStdout();
+    EXPECT_NE(printed.find("Erro ao abrir o arquivo IP-SERVIDOR.txt !\n"), std::string::npos);
+    ASSERT_EQ(_cliente->enviar("0\r\n"), 0);
+    EXPECT_EQ(_servidor->receber(), "0\r\n");
+}
+
+TEST_F(EndpointTest, ClientStartedBeforeAnyServerIsRefused)
+{
+    Cliente cliente;
+    EXPECT_EQ(cliente.conectar(), -1);
+    EXPECT_EQ(cliente.enviar("0\r\n"), -1);
+    EXPECT_EQ(cliente.receber(), "");
+}
+
+TEST_F(EndpointTest, UnresolvableHostFailsWithoutConnecting)
+{
+    RawPeer server;
+    ASSERT_TRUE(server.ListenOn(_port));
+    WriteSettings("kestrova.invalid", _port);
+
+    Cliente cliente;
+    EXPECT_EQ(cliente.conectar(), -2);
+    EXPECT_FALSE(server.TakePendingConnection());
+    EXPECT_EQ(cliente.enviar("0\r\n"), -1);
+}
+
+TEST_F(EndpointTest, SecondServerOnTheSamePortFailsAtItsFirstSend)
+{
+    StartGame();
+
+    Servidor second;
+    auto listening = std::async(std::launch::async, [&] { second.escutar(); });
+    if (listening.wait_for(kArrivalLimit) != std::future_status::ready) {
+        auto unblock = ConnectWhenListening();
+        listening.wait();
+        FAIL() << "the second server bound the port and waited for a client";
+    }
+    EXPECT_EQ(second.enviar("2,32,97,32,50,37,0,0,0,666\r\n"), -1);
+
+    // The game already under way does not notice.
+    ASSERT_EQ(_cliente->enviar("1\r\n"), 0);
+    EXPECT_EQ(_servidor->receber(), "1\r\n");
+}
+
+TEST_F(EndpointTest, SecondClientIsRefusedOnceTheGameHasStarted)
+{
+    StartGame();
+    Clock::time_point start = Clock::now();
+    Cliente late;
+    EXPECT_EQ(late.conectar(), -1);
+    EXPECT_LT(SecondsSince(start), 1.0);
+}
+
+TEST_F(EndpointTest, ClientReceiveWithNothingPendingReturnsAtOnce)
+{
+    StartGame();
+    Clock::time_point start = Clock::now();
+    EXPECT_EQ(_cliente->receber(), "");
+    EXPECT_LT(SecondsSince(start), 0.5);
+
+    // The connection is still there both ways.
+    ASSERT_EQ(_servidor->enviar("3,40,97,30,60,41,2,5,1,666\r\n"), 0);
+    std::vector<std::size_t> pieces;
+    EXPECT_EQ(ClientReceives(28, pieces), "3,40,97,30,60,41,2,5,1,666\r\n");
+    ASSERT_EQ(_cliente->enviar("1\r\n"), 0);
+    EXPECT_EQ(_servidor->receber(), "1\r\n");
+}
+
+TEST_F(EndpointTest, ClientSendIntoAFullConnectionCountsAsDone)
+{
+    StartGame();
+    // Far more than the system buffers while the server reads nothing: later
+    // sends would block, which the non-blocking client takes as done.
+    const std::string chunk = Burst(1 << 20);
+    for (int i = 0; i < 32; ++i)
+        ASSERT_EQ(_cliente->enviar(chunk.c_str()), 0) << "send " << i;
+    EXPECT_EQ(_servidor->receber(), chunk.substr(0, kReceiveSize));
+}
+
+enum class Direction { ToServer, ToClient };
+
+struct QueuedCase
+{
+    const char* name;
+    Direction direction;
+    std::vector<std::string> messages;
+};
+
+void PrintTo(const QueuedCase& c, std::ostream* out) { *out << c.name; }
+
+class QueuedMessagesTest : public EndpointTest, public ::testing::WithParamInterface<QueuedCase>
+{
+};
+
+TEST_P(QueuedMessagesTest, ComeBackInOneText)
+{
+    const QueuedCase& c = GetParam();
+    StartGame();
+    std::string expected;
+    for (const std::string& message : c.messages) {
+        expected += message;
+        if (c.direction == Direction::ToServer)
+            ASSERT_EQ(_cliente->enviar(message.c_str()), 0);
+        else
+            ASSERT_EQ(_servidor->enviar(message.c_str()), 0);
+    }
+
+    if (c.direction == Direction::ToServer) {
+        EXPECT_EQ(_servidor->receber(), expected);
+    } else {
+        std::string first;
+        WaitFor([&] { return !(first = _cliente->receber()).empty(); }, kArrivalLimit);
+        EXPECT_EQ(first, expected);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, QueuedMessagesTest,
+    ::testing::Values(
+        QueuedCase{"ActionsToServer", Direction::ToServer, {"-1\r\n", "0\r\n", "1\r\n"}},
+        QueuedCase{"StatesToClient", Direction::ToClient,
+                   {"2,32,97,32,50,37,0,0,0,666\r\n", "3,32,97,32,51,38,0,0,0,666\r\n"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct BurstCase
+{
+    const char* name;
+    Direction direction;
+    std::size_t size;
+};
+
+void PrintTo(const BurstCase& c, std::ostream* out) { *out << c.name; }
+
+class BurstTest : public EndpointTest, public ::testing::WithParamInterface<BurstCase>
+{
+};
+
+TEST_P(BurstTest, ArrivesWholeInPiecesThatFitTheBuffer)
+{
+    const BurstCase& c = GetParam();
+    StartGame();
+    const std::string burst = Burst(c.size);
+    std::vector<std::size_t> pieces;
+    std::string received;
+    if (c.direction == Direction::ToServer) {
+        ASSERT_EQ(_cliente->enviar(burst.c_str()), 0);
+        received = ServerReceives(c.size, pieces);
+    } else {
+        ASSERT_EQ(_servidor->enviar(burst.c_str()), 0);
+        received = ClientReceives(c.size, pieces);
+    }
+
+    EXPECT_EQ(received, burst);
+    EXPECT_GE(pieces.size(), (c.size + kReceiveSize - 1) / kReceiveSize);
+    for (std::size_t piece : pieces)
+        EXPECT_LE(piece, kReceiveSize);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, BurstTest,
+                         ::testing::Values(BurstCase{"Exactly1000ToServer", Direction::ToServer, 1000},
+                                           BurstCase{"Exactly1000ToClient", Direction::ToClient, 1000},
+                                           BurstCase{"Bytes5000ToServer", Direction::ToServer, 5000},
+                                           BurstCase{"Bytes5000ToClient", Direction::ToClient, 5000}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+struct PeerClosedCase
+{
+    const char* name;
+    Direction survivor;
+};
+
+void PrintTo(const PeerClosedCase& c, std::ostream* out) { *out << c.name; }
+
+class PeerClosedTest : public EndpointTest, public ::testing::WithParamInterface<PeerClosedCase>
+{
+};
+
+// Sending into a connection the peer has closed would raise SIGPIPE on POSIX,
+// whose default ends the process; the survivor must just see -1.
+TEST_P(PeerClosedTest, LaterSendFailsAndTheProcessLives)
+{
+    const PeerClosedCase& c = GetParam();
+    StartGame();
+    auto send = [&](const char* text) {
+        return c.survivor == Direction::ToServer ? _servidor->enviar(text) : _cliente->enviar(text);
+    };
+    auto receive = [&] {
+        return c.survivor == Direction::ToServer ? _servidor->receber() : _cliente->receber();
+    };
+    if (c.survivor == Direction::ToServer)
+        _cliente.reset();
+    else
+        _servidor.reset();
+
+    // The first send after the close usually still succeeds; the peer's reset
+    // answers it and a later one fails.
+    EXPECT_TRUE(WaitFor([&] { return send("0\r\n") == -1; }, kArrivalLimit));
+    EXPECT_EQ(send("0\r\n"), -1);
+    EXPECT_EQ(receive(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, PeerClosedTest,
+                         ::testing::Values(PeerClosedCase{"ClientLeavesServerSends", Direction::ToServer},
+                                           PeerClosedCase{"ServerLeavesClientSends", Direction::ToClient}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(EndpointTest, SilentClientEndsTheServersReceiveAfterFiveSeconds)
+{
+    StartGame();
+    Clock::time_point start = Clock::now();
+    EXPECT_EQ(_servidor->receber(), "");
+    double waited = SecondsSince(start);
+    EXPECT_GT(waited, 4.5);
+    EXPECT_LT(waited, 6.5);
+    // A timed-out receive ended the connection, so the next frame's send reports it.
+    EXPECT_EQ(_servidor->enviar("2,32,97,32,50,37,0,0,0,666\r\n"), -1);
+}
+
+TEST_F(EndpointTest, ReceivedTextEndsAtAZeroByte)
+{
+    auto servidor = std::make_shared<Servidor>();
+    std::thread listening([servidor] { servidor->escutar(); });
+    std::unique_ptr<RawPeer> client;
+    bool reached = WaitFor(
+        [&] {
+            client = std::make_unique<RawPeer>();
+            return client->ConnectTo(_port);
+        },
+        kConnectLimit);
+    FinishListening(listening, reached);
+    ASSERT_TRUE(reached);
+
+    const char bytes[] = "1\r\n\0garbage";
+    ASSERT_TRUE(client->SendAll(bytes, sizeof bytes - 1));
+    EXPECT_EQ(servidor->receber(), "1\r\n");
+}
+
+struct LowBitsCase
+{
+    const char* name;
+    Direction listener; // the endpoint under test sits on the other side
+};
+
+void PrintTo(const LowBitsCase& c, std::ostream* out) { *out << c.name; }
+
+class PortLowBitsTest : public EndpointTest, public ::testing::WithParamInterface<LowBitsCase>
+{
+};
+
+TEST_P(PortLowBitsTest, EndpointUsesTheLow16BitsOfThePortSetting)
+{
+    WriteSettings("127.0.0.1", 65536LL + _port);
+    if (GetParam().listener == Direction::ToServer) {
+        auto servidor = std::make_shared<Servidor>();
+        std::thread listening([servidor] { servidor->escutar(); });
+        bool reached = WaitFor([&] { return RawPeer().ConnectTo(_port); }, kConnectLimit);
+        FinishListening(listening, reached);
+        EXPECT_TRUE(reached);
+    } else {
+        RawPeer server;
+        ASSERT_TRUE(server.ListenOn(_port));
+        Cliente cliente;
+        EXPECT_EQ(cliente.conectar(), 0);
+        EXPECT_TRUE(WaitFor([&] { return server.TakePendingConnection(); }, kArrivalLimit));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, PortLowBitsTest,
+                         ::testing::Values(LowBitsCase{"Server", Direction::ToServer},
+                                           LowBitsCase{"Client", Direction::ToClient}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Socket numbers are reused at once, so an endpoint that closed its socket on a
+// failure must not close it again when destroyed: by then the number may belong
+// to someone else.
+enum class Failure { RefusedConnect, FailedBind, LostServer };
+
+struct ClosedEndpointCase
+{
+    const char* name;
+    Failure failure;
+};
+
+void PrintTo(const ClosedEndpointCase& c, std::ostream* out) { *out << c.name; }
+
+class ClosedEndpointTest : public EndpointTest,
+                           public ::testing::WithParamInterface<ClosedEndpointCase>
+{
+};
+
+TEST_P(ClosedEndpointTest, DestructionLeavesReusedSocketsAlone)
+{
+    RawPeer portHolder;
+    std::unique_ptr<Cliente> cliente;
+    std::unique_ptr<Servidor> servidor;
+    switch (GetParam().failure) {
+    case Failure::RefusedConnect:
+        cliente = std::make_unique<Cliente>();
+        ASSERT_EQ(cliente->conectar(), -1);
+        break;
+    case Failure::FailedBind:
+        ASSERT_TRUE(portHolder.ListenOn(_port));
+        servidor = std::make_unique<Servidor>();
+        servidor->escutar();
+        ASSERT_EQ(servidor->enviar("0\r\n"), -1);
+        break;
+    case Failure::LostServer:
+        StartGame();
+        _servidor.reset();
+        ASSERT_TRUE(WaitFor([&] { return _cliente->enviar("0\r\n") == -1; }, kArrivalLimit));
+        cliente = std::move(_cliente);
+        break;
+    }
+
+    // Enough new sockets to take every number the failures gave back.
+    std::vector<std::uint16_t> ports;
+    std::vector<std::unique_ptr<RawPeer>> others;
+    for (int i = 0; i < 4; ++i) {
+        ports.push_back(FreePort());
+        others.push_back(std::make_unique<RawPeer>());
+        ASSERT_TRUE(others.back()->ListenOn(ports.back()));
+    }
+    cliente.reset();
+    servidor.reset();
+
+    for (std::uint16_t port : ports)
+        EXPECT_TRUE(RawPeer().ConnectTo(port)) << "port " << port;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ClosedEndpointTest,
+    ::testing::Values(ClosedEndpointCase{"ClientAfterRefusedConnect", Failure::RefusedConnect},
+                      ClosedEndpointCase{"ServerAfterFailedBind", Failure::FailedBind},
+                      ClosedEndpointCase{"ClientAfterLosingTheServer", Failure::LostServer}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct StartFailureCase
+{
+    const char* name;
+    const char* message;
+    const char* printed;
+};
+
+void PrintTo(const StartFailureCase& c, std::ostream* out) { *out << c.name; }
+
+class StartFailureTest : public ::testing::TestWithParam<StartFailureCase>
+{
+};
+
+TEST_P(StartFailureTest, PrintsItsLineAndHoldsNoSocket)
+{
+    testing::internal::CaptureStdout();
+    SocketHandle socket = OpenEndpointSocket(GetParam().message, [] { return false; });
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), GetParam().printed);
+    EXPECT_EQ(socket, kInvalidSocket);
+    EXPECT_EQ(SendText(socket, "0\r\n", Blocking::No), -1);
+    EXPECT_EQ(ReceiveText(socket, Blocking::Yes), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, StartFailureTest,
+    ::testing::Values(StartFailureCase{"Cliente", kClienteStartFailure, "Falha ao inicializar WSA\r\n"},
+                      StartFailureCase{"Servidor", kServidorStartFailure, "Falha ao inicializar WSA!\r\n"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace

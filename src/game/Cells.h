@@ -2,8 +2,10 @@
 
 #include <SFML/Graphics/Color.hpp>
 #include <SFML/Graphics/RenderTarget.hpp>
+#include <SFML/Graphics/Texture.hpp>
 #include <SFML/Graphics/Vertex.hpp>
 
+#include <memory>
 #include <vector>
 
 // The grid: 100 x 75 cells of 8 x 8 pixels.
@@ -17,12 +19,19 @@ constexpr float kCellSize = 8.f;
 void DrawRect(float x, float y, sf::Color color, sf::RenderTarget& window);
 
 // The cells of one frame, collected so they can reach the screen in a single
-// draw call instead of 750 rectangles. Both paths paint the same pixels.
+// draw call instead of 750 rectangles. Every way of drawing them paints the
+// same pixels.
 class CellBatch {
 public:
     void Clear();
     void Add(float x, float y, sf::Color color);
+    // The game's way: cells added one after another along a row or a column in
+    // one colour form a run, drawn as one quad that repeats the cell's pattern.
+    // The border and each paddle are a run apiece, so a frame is a few quads.
     void DrawBatched(sf::RenderTarget& target);
+    // Each cell as its own two quads, all in one vertex array.
+    void DrawQuads(sf::RenderTarget& target);
+    // Each cell as two rectangles of its own, as DrawRect draws it.
     void DrawEach(sf::RenderTarget& target) const;
 
 private:
@@ -31,6 +40,13 @@ private:
         float y;
         sf::Color color;
     };
+    void AddRun(const Cell& first, const Cell& last);
+    const sf::Texture& Pattern();
+
     std::vector<Cell> _cells;
-    std::vector<sf::Vertex> _quads;
+    std::vector<sf::Vertex> _vertices;
+    bool _opaque = true;
+    // Made at the first batched draw: a texture wants the renderer, which a
+    // field that never draws (the rules' tests) must not need.
+    std::unique_ptr<sf::Texture> _pattern;
 };

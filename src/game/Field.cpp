@@ -38,10 +38,10 @@ void StyleText(sf::Text& text, const sf::Font& font, sf::Vector2f position, floa
 
 }  // namespace
 
+// The same digits a stream writes, without building a stream: the state
+// message alone takes ten of these every frame.
 std::string Int2Txt(int value) {
-    std::ostringstream out;
-    out << value;
-    return out.str();
+    return std::to_string(value);
 }
 
 Field::Field(sf::RenderWindow& window, int amIServer) : Field(static_cast<sf::RenderTarget&>(window), amIServer) {
@@ -165,15 +165,14 @@ void Field::DrawCellsAndTexts() {
 }
 
 void Field::DrawLimits() {
+    // One whole line after another, so each line reaches the screen as a
+    // single run; every border cell is the same red, so the order changes no
+    // pixel, the corners included.
     const sf::Color red = sf::Color::Red;
-    for (int a = 0; a < kColumns; ++a) {
-        _cells.Add(static_cast<float>(a), 0.f, red);
-        _cells.Add(static_cast<float>(a), static_cast<float>(kRows - 1), red);
-    }
-    for (int b = 0; b < kRows; ++b) {
-        _cells.Add(0.f, static_cast<float>(b), red);
-        _cells.Add(static_cast<float>(kColumns - 1), static_cast<float>(b), red);
-    }
+    for (const float row : {0.f, static_cast<float>(kRows - 1)})
+        for (int a = 0; a < kColumns; ++a) _cells.Add(static_cast<float>(a), row, red);
+    for (const float column : {0.f, static_cast<float>(kColumns - 1)})
+        for (int b = 0; b < kRows; ++b) _cells.Add(column, static_cast<float>(b), red);
 }
 
 HeldKeys Field::ReadKeys() const {

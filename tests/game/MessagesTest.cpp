@@ -12,6 +12,10 @@ struct ActionCase {
     int expected;
 };
 
+void PrintTo(const ActionCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 const ActionCase kActions[] = {
     {"up", "1\r\n", 1},
     {"down", "-1\r\n", -1},
@@ -93,6 +97,10 @@ struct IgnoredCase {
     const char* name;
     const char* text;
 };
+
+void PrintTo(const IgnoredCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 const IgnoredCase kIgnored[] = {
     {"empty", ""},

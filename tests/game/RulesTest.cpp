@@ -15,6 +15,10 @@ struct HitCase {
     int expectedBip;
 };
 
+void PrintTo(const HitCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 // Paddles at their start rows 32..43: client in column 2, server in column 97.
 const HitCase kHits[] = {
     {"even_ball_meets_left_paddle_by_placement_at_4", V(4, 37), V(-2, 0), V(3, 37), V(2, 0), 1},
@@ -91,6 +95,10 @@ struct ScoreCase {
     int expectedServer;
 };
 
+void PrintTo(const ScoreCase& c, std::ostream* os) {
+    *os << "column " << c.column;
+}
+
 const ScoreCase kScores[] = {
     {-2, 0, 1}, {-1, 0, 1}, {0, 0, 0}, {1, 0, 0}, {50, 0, 0}, {98, 0, 0}, {99, 0, 0}, {100, 1, 0}, {101, 1, 0},
 };
@@ -153,6 +161,10 @@ struct KeysCase {
     int serverPadRow;  // after one server frame from row 32
     int clientAction;  // in the client build
 };
+
+void PrintTo(const KeysCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 const KeysCase kKeys[] = {
     {"none", false, false, 32, 0},

@@ -14,6 +14,10 @@ struct MoveCase {
     int expectedRow;
 };
 
+void PrintTo(const MoveCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 const MoveCase kMoves[] = {
     {"up_from_middle", 32, Move::Up, 31},
     {"down_from_middle", 32, Move::Down, 33},

@@ -73,6 +73,10 @@ struct WallCase {
     int expectedSounds;
 };
 
+void PrintTo(const WallCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 // A ball placed by hand is not warming up, so every step moves.
 const WallCase kWalls[] = {
     {"down2_from_72_stops_on_73", 72, 2, 1, 73, -2, 1},

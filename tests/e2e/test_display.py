@@ -1,0 +1,142 @@
+"""What the windows show, read from captures of the real programs."""
+
+import unittest
+
+import kestrova_e2e as k
+
+START_CLIENT_PAD = (2, 32)
+START_SERVER_PAD = (97, 32)
+START_BALL = (50, 37)
+
+
+def waiting_screen_shown(picture):
+    return (len(picture.text_lines(k.MESSAGE_BOX)) == 1 and picture.count_white(k.CLIENT_SCORE_BOX) > 0
+            and picture.count_white(k.SERVER_SCORE_BOX) > 0)
+
+
+class ServerScreens(k.KestrovaTestCase):
+    def test_waiting_screen_is_bare_field_with_notice(self):
+        port = k.free_port()
+        server = k.server_side(self.bench, port)
+        # Listening means both waiting draws are done and the window is frozen.
+        k.wait_listening(server.program, port)
+        picture = server.wait_for_picture(waiting_screen_shown, 10, "the waiting screen")
+
+        self.assertEqual([], k.field_problems(picture))
+        self.assertEqual(0, k.white_outside_texts(picture))
+
+        (left, top, right, bottom), = picture.text_lines(k.CLIENT_SCORE_BOX)
+        self.assertTrue(16 <= left <= 24 and 16 <= top <= 28, (left, top))
+        (left, top, right, bottom), = picture.text_lines(k.SERVER_SCORE_BOX)
+        self.assertTrue(724 <= left <= 732 and 16 <= top <= 28, (left, top))
+        self.assertEqual(k.score_pixels(picture, k.CLIENT_SCORE_ORIGIN),
+                         k.score_pixels(picture, k.SERVER_SCORE_ORIGIN), "both scores read alike at 0")
+
+        (left, top, right, bottom), = picture.text_lines(k.MESSAGE_BOX)
+        self.assertTrue(200 <= left <= 216 and 200 <= top <= 216, (left, top))
+        # "Aguardando CLIENTE conectar..." is one wide line at scale 0.8.
+        self.assertGreater(right - left, 200)
+
+    def test_first_frame_after_connect_shows_pieces_at_start(self):
+        port = k.free_port()
+        server = k.server_side(self.bench, port)
+        k.wait_listening(server.program, port)
+        # Not answering holds the server after its first frame; it gives up
+        # on a silent client after 5 s, which is time enough to look.
+        peer = self.bench.scripted_client(port, answer=False)
+        (_, first), = peer.states.wait_for(1, 10)
+        self.assertEqual("2,32,97,32,50,37,0,0,0,666\r\n", first)
+
+        picture = server.wait_for_picture(lambda p: p.is_cell(*START_BALL, k.YELLOW), 3.5,
+                                          "the first frame")
+        self.assertEqual(1, len(peer.states), "the server must still be in its first frame")
+        self.assertEqual([], k.field_problems(picture, START_CLIENT_PAD, START_SERVER_PAD, START_BALL))
+        self.assertEqual(0, picture.count_white(k.MESSAGE_BOX), "the waiting notice is gone")
+        self.assertEqual(0, k.white_outside_texts(picture))
+        self.assertGreater(picture.count_white(k.CLIENT_SCORE_BOX), 0)
+        self.assertGreater(picture.count_white(k.SERVER_SCORE_BOX), 0)
+
+        peer.start_answering()
+        peer.states.wait_for(5, 10)
+        self.assertTrue(server.program.running())
+
+
+class WindowGeometry(k.KestrovaTestCase):
+    def check_window(self, side, title):
+        self.assertEqual(title, side.display.window_title(side.window))
+        self.assertEqual((k.WIDTH, k.HEIGHT), side.display.window_size(side.window))
+        picture = side.capture()
+        self.assertEqual((k.WIDTH, k.HEIGHT), (picture.width, picture.height))
+
+    def test_server_window(self):
+        server = k.server_side(self.bench, k.free_port())
+        self.check_window(server, k.SERVER_TITLE)
+
+    def test_client_window(self):
+        port = k.free_port()
+        peer = self.bench.scripted_server(port)
+        client = k.client_side(self.bench, port)
+        peer.accept()
+        self.check_window(client, k.CLIENT_TITLE)
+
+
+class ClientDrawsState(k.KestrovaTestCase):
+    def test_received_state_is_drawn_at_its_cells(self):
+        port = k.free_port()
+        peer = self.bench.scripted_server(port)
+        client = k.client_side(self.bench, port)
+        peer.accept()
+        peer.actions.wait_for(1, 10)
+        # Until a state arrives the client shows the pieces where a game starts.
+        before = client.wait_for_picture(
+            lambda p: not k.field_problems(p, START_CLIENT_PAD, START_SERVER_PAD, START_BALL), 10,
+            "the client's own start position")
+        self.assertEqual(0, before.count_white(k.MESSAGE_BOX))
+        self.assertEqual(k.score_pixels(before, k.CLIENT_SCORE_ORIGIN),
+                         k.score_pixels(before, k.SERVER_SCORE_ORIGIN))
+
+        peer.send_state("3,40,97,30,60,41,2,5,1,666\r\n")
+        after = client.wait_for_picture(lambda p: p.is_cell(60, 41, k.YELLOW), 5, "the ball at (60, 41)")
+
+        self.assertEqual([], k.field_problems(after, (3, 40), (97, 30), (60, 41)))
+        self.assertEqual(0, k.white_outside_texts(after))
+        client_score = k.score_pixels(after, k.CLIENT_SCORE_ORIGIN)
+        server_score = k.score_pixels(after, k.SERVER_SCORE_ORIGIN)
+        self.assertNotEqual(k.score_pixels(before, k.CLIENT_SCORE_ORIGIN), client_score, "client score changed")
+        self.assertNotEqual(k.score_pixels(before, k.SERVER_SCORE_ORIGIN), server_score, "server score changed")
+        self.assertNotEqual(client_score, server_score, "2 and 5 read differently")
+
+        # The client keeps playing on that state; it never needs another one.
+        count = len(peer.actions)
+        peer.actions.wait_for(count + 10, 5)
+        self.assertEqual([], k.field_problems(client.capture(), (3, 40), (97, 30), (60, 41)))
+
+
+class MissingAssets(k.KestrovaTestCase):
+    SOUND = "Nao foi possivel carregar som hit.wav"
+    FONT = "Nao foi possivel carregar fonte y2k.ttf"
+
+    def check_plays_without_assets(self, **run_options):
+        port = k.free_port()
+        server = k.server_side(self.bench, port, **run_options)
+        k.wait_listening(server.program, port)
+        out = server.program.stdout()
+        # The ball is made before the font is loaded, so its line comes first.
+        self.assertIn(self.SOUND, out)
+        self.assertIn(self.FONT, out)
+        self.assertLess(out.index(self.SOUND), out.index(self.FONT))
+        self.assertEqual([], k.field_problems(server.capture()))
+
+        peer = self.bench.scripted_client(port)
+        peer.states.wait_for(10, 10)
+        self.assertEqual([], k.field_problems(server.capture(), (2, 32), (97, 32), (50, 37)))
+
+    def test_plays_without_asset_files(self):
+        self.check_plays_without_assets(omit=k.ASSETS)
+
+    def test_plays_with_unreadable_asset_files(self):
+        self.check_plays_without_assets(corrupt=k.ASSETS)
+
+
+if __name__ == "__main__":
+    unittest.main()

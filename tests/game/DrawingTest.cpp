@@ -1,0 +1,223 @@
+// The game draws its cells in batches; these tests hold each batch to the
+// picture of the plain way, every cell as two rectangles, pixel for pixel.
+// They render offscreen but still need a display for the renderer.
+#include "game/Cells.h"
+#include "game/Field.h"
+#include "pieces/Peggle.h"
+#include "support/HitSounds.h"
+
+#include <SFML/Graphics/Image.hpp>
+#include <SFML/Graphics/RenderTexture.hpp>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <functional>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+using V = sf::Vector2i;
+
+constexpr unsigned kWidth = 800;
+constexpr unsigned kHeight = 600;
+
+// The number of pixels that differ, and where the first one is.
+std::string Differences(const sf::Image& expected, const sf::Image& actual) {
+    if (expected.getSize() != actual.getSize()) return "sizes differ";
+    unsigned count = 0;
+    std::ostringstream first;
+    for (unsigned y = 0; y < expected.getSize().y; ++y) {
+        for (unsigned x = 0; x < expected.getSize().x; ++x) {
+            const sf::Color e = expected.getPixel(x, y);
+            const sf::Color a = actual.getPixel(x, y);
+            if (e == a) continue;
+            if (count++ == 0)
+                first << " first at (" << x << ", " << y << "): expected " << int(e.r) << "," << int(e.g) << ","
+                      << int(e.b) << "," << int(e.a) << " got " << int(a.r) << "," << int(a.g) << "," << int(a.b)
+                      << "," << int(a.a);
+        }
+    }
+    if (count == 0) return "";
+    return std::to_string(count) + " pixels differ;" + first.str();
+}
+
+// The 6 x 6 inset of a grid cell, the way the picture shows it.
+bool CellIs(const sf::Image& image, int column, int row, sf::Color color) {
+    const unsigned left = static_cast<unsigned>(column) * 8;
+    const unsigned top = static_cast<unsigned>(row) * 8;
+    for (unsigned y = 0; y < 8; ++y) {
+        for (unsigned x = 0; x < 8; ++x) {
+            const bool inset = x >= 1 && x <= 6 && y >= 1 && y <= 6;
+            if (image.getPixel(left + x, top + y) != (inset ? color : sf::Color::Black)) return false;
+        }
+    }
+    return true;
+}
+
+unsigned WhitePixels(const sf::Image& image, unsigned left, unsigned top, unsigned right, unsigned bottom) {
+    unsigned count = 0;
+    for (unsigned y = top; y < bottom; ++y)
+        for (unsigned x = left; x < right; ++x) {
+            const sf::Color c = image.getPixel(x, y);
+            if (c.r > 128 && c.g > 128 && c.b > 128) ++count;
+        }
+    return count;
+}
+
+class Drawing : public testing::Test {
+protected:
+    void SetUp() override {
+        // Checked before any texture exists: without a display the renderer aborts.
+        const char* display = std::getenv("DISPLAY");
+        if (!display || !*display) GTEST_SKIP() << "needs a display for the renderer (DISPLAY is not set)";
+        _texture = std::make_unique<sf::RenderTexture>();
+        ASSERT_TRUE(_texture->create(kWidth, kHeight));
+    }
+
+    sf::RenderTarget& Target() { return *_texture; }
+
+    sf::Image Render(const std::function<void()>& draw) {
+        draw();
+        _texture->display();
+        return _texture->getTexture().copyToImage();
+    }
+
+    std::unique_ptr<sf::RenderTexture> _texture;
+};
+
+struct FieldCase {
+    const char* name;
+    V clientPad;
+    V serverPad;
+    V ball;
+    int clientScore;
+    int serverScore;
+    bool initial;  // the bare field of the waiting screens: no pieces
+};
+
+const FieldCase kFields[] = {
+    {"start_of_play", V(2, 32), V(97, 32), V(50, 37), 0, 0, false},
+    {"mid_game", V(2, 20), V(97, 50), V(61, 18), 3, 7, false},
+    {"paddles_at_the_walls", V(2, 1), V(97, 62), V(3, 73), 9, 10, false},
+    {"ball_beside_a_paddle_top_row", V(2, 1), V(97, 32), V(3, 1), 1, 0, false},
+    {"ball_over_the_border", V(2, 40), V(97, 40), V(0, 45), 4, 4, false},
+    {"ball_in_a_corner", V(2, 40), V(97, 40), V(99, 74), 2, 5, false},
+    {"ball_on_a_paddle_cell", V(2, 40), V(97, 40), V(97, 45), 6, 1, false},
+    // A peer's state may put anything anywhere.
+    {"paddle_over_the_border", V(0, 70), V(99, -5), V(-2, 20), 10, -3, false},
+    {"pieces_off_the_grid", V(-30, 20), V(500, 20), V(2147483647, -2147483647), 0, 9, false},
+    {"bare_field", V(2, 32), V(97, 32), V(50, 37), 5, 8, true},
+};
+
+void PrintTo(const FieldCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class DrawingFields : public Drawing, public testing::WithParamInterface<FieldCase> {};
+
+TEST_P(DrawingFields, BatchedFrameIsPixelIdenticalToRectangles) {
+    const FieldCase& c = GetParam();
+    Field field(Target(), 1);
+    field.GetPeggle().SetHitSoundPlayer(HitSounds::Record);
+    field.SetPosition_CP(c.clientPad);
+    field.SetPosition_SP(c.serverPad);
+    field.SetPosition_PG(c.ball);
+    field.SetClientScore(c.clientScore);
+    field.SetServerScore(c.serverScore);
+    field.UpdateScoreTexts();
+    const std::function<void()> draw = [&] { c.initial ? field.InitialDraw() : field.Draw(); };
+
+    field.SetBatchedDrawing(false);
+    const sf::Image rectangles = Render(draw);
+    field.SetBatchedDrawing(true);
+    const sf::Image batched = Render(draw);
+
+    EXPECT_EQ("", Differences(rectangles, batched));
+
+    // Not two empty pictures: the border, the scores and the pieces are there.
+    EXPECT_TRUE(CellIs(batched, 40, 0, sf::Color::Red));
+    EXPECT_TRUE(CellIs(batched, 0, 60, sf::Color::Red));
+    EXPECT_TRUE(CellIs(batched, 99, 30, sf::Color::Red));
+    EXPECT_TRUE(CellIs(batched, 60, 74, sf::Color::Red));
+    EXPECT_EQ(sf::Color::Black, batched.getPixel(400, 300));
+    EXPECT_GT(WhitePixels(batched, 12, 10, 200, 48), 20u) << "client score";
+    EXPECT_GT(WhitePixels(batched, 716, 10, 792, 48), 20u) << "server score";
+    if (c.initial) return;
+    auto onGrid = [](V cell) { return cell.x >= 0 && cell.x < kColumns && cell.y >= 0 && cell.y < kRows; };
+    const V padTop = c.clientPad;
+    if (onGrid(padTop) && onGrid(padTop + V(0, 11))) {
+        EXPECT_TRUE(CellIs(batched, padTop.x, padTop.y + 5, sf::Color::Cyan));
+    }
+    if (onGrid(c.ball)) {
+        EXPECT_TRUE(CellIs(batched, c.ball.x, c.ball.y, sf::Color::Yellow)) << "drawn last, on top";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, DrawingFields, testing::ValuesIn(kFields),
+                         [](const testing::TestParamInfo<FieldCase>& info) { return std::string(info.param.name); });
+
+// Batches the field never makes but a batch must still draw right: runs that
+// change colour or direction, cells added out of order, see-through colours.
+struct Cell {
+    float x;
+    float y;
+    sf::Color color;
+};
+
+struct BatchCase {
+    const char* name;
+    std::vector<Cell> cells;
+};
+
+const sf::Color kSeeThrough(255, 0, 255, 128);
+
+const BatchCase kBatches[] = {
+    {"one_cell", {{10, 10, sf::Color::Red}}},
+    {"row_changing_colour", {{10, 10, sf::Color::Red}, {11, 10, sf::Color::Red}, {12, 10, sf::Color::Cyan},
+                             {13, 10, sf::Color::Cyan}}},
+    {"row_then_column_from_its_end", {{10, 10, sf::Color::Red}, {11, 10, sf::Color::Red}, {11, 11, sf::Color::Red},
+                                      {11, 12, sf::Color::Red}}},
+    {"right_to_left_and_upwards", {{12, 10, sf::Color::Green}, {11, 10, sf::Color::Green}, {10, 10, sf::Color::Green},
+                                   {5, 9, sf::Color::Green}, {5, 8, sf::Color::Green}}},
+    {"later_cell_covers_a_run", {{10, 10, sf::Color::Red}, {11, 10, sf::Color::Red}, {12, 10, sf::Color::Red},
+                                 {11, 10, sf::Color::Yellow}}},
+    {"same_cell_twice_in_a_row", {{20, 20, sf::Color::Red}, {20, 20, sf::Color::Red}, {21, 20, sf::Color::Red}}},
+    {"see_through_over_a_run", {{10, 10, sf::Color::Red}, {11, 10, sf::Color::Red}, {11, 10, kSeeThrough}}},
+    {"half_off_the_picture", {{98, 5, sf::Color::Blue}, {99, 5, sf::Color::Blue}, {100, 5, sf::Color::Blue},
+                              {-1, 74, sf::Color::Blue}, {0, 74, sf::Color::Blue}}},
+};
+
+void PrintTo(const BatchCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class DrawingBatches : public Drawing, public testing::WithParamInterface<BatchCase> {};
+
+TEST_P(DrawingBatches, EveryWayGivesTheSamePixels) {
+    CellBatch batch;
+    for (const Cell& cell : GetParam().cells) batch.Add(cell.x, cell.y, cell.color);
+    auto framed = [&](void (CellBatch::*way)(sf::RenderTarget&)) {
+        return Render([&] {
+            Target().clear(sf::Color::Black);
+            (batch.*way)(Target());
+        });
+    };
+    const sf::Image each = Render([&] {
+        Target().clear(sf::Color::Black);
+        batch.DrawEach(Target());
+    });
+    EXPECT_EQ("", Differences(each, framed(&CellBatch::DrawQuads))) << "quads";
+    EXPECT_EQ("", Differences(each, framed(&CellBatch::DrawBatched))) << "runs";
+
+    const Cell& first = GetParam().cells.front();
+    EXPECT_NE(sf::Color::Black, each.getPixel(static_cast<unsigned>(first.x * 8 + 3), static_cast<unsigned>(first.y * 8 + 3)))
+        << "the first cell shows";
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, DrawingBatches, testing::ValuesIn(kBatches),
+                         [](const testing::TestParamInfo<BatchCase>& info) { return std::string(info.param.name); });
+
+}  // namespace

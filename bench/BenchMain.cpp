@@ -1,8 +1,7 @@
-// Runs every benchmark, then sets the two ways of drawing a frame side by side,
+// Runs every benchmark, then sets the ways of drawing a frame side by side,
 // from the same run on the same machine.
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
 #include <cstdio>
 #include <map>
 #include <string>
@@ -19,57 +18,62 @@ public:
 
     void ReportRuns(const std::vector<Run>& reports) override {
         ConsoleReporter::ReportRuns(reports);
+        // Repeated, a benchmark's median stands for it; run once, its only run does.
         for (const Run& run : reports) {
             if (run.error_occurred) continue;
-            // With repetitions only the aggregates may be reported: take their median.
             const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
-            if (run.run_type != Run::RT_Iteration && !median) continue;
-            Times& times = _times[run.run_name.function_name];
-            if (median) times.median = true, times.real.clear(), times.cpu.clear();
-            if (median || !times.median) {
-                times.real.push_back(run.GetAdjustedRealTime());
-                times.cpu.push_back(run.GetAdjustedCPUTime());
-            }
+            if (median || (run.run_type == Run::RT_Iteration && run.repetitions <= 1))
+                _times[run.run_name.function_name] = {run.GetAdjustedRealTime(), run.GetAdjustedCPUTime()};
         }
     }
 
-    // Median over repetitions; a single run is its own median.
-    bool Median(const std::string& name, double& real, double& cpu) const {
+    bool Find(const std::string& name, double& real, double& cpu) const {
         const auto found = _times.find(name);
-        if (found == _times.end() || found->second.real.empty()) return false;
-        real = MedianOf(found->second.real);
-        cpu = MedianOf(found->second.cpu);
+        if (found == _times.end()) return false;
+        real = found->second.real;
+        cpu = found->second.cpu;
         return true;
     }
 
 private:
     struct Times {
-        bool median = false;
-        std::vector<double> real;
-        std::vector<double> cpu;
+        double real;
+        double cpu;
     };
-    static double MedianOf(std::vector<double> values) {
-        std::sort(values.begin(), values.end());
-        return values[values.size() / 2];
-    }
     std::map<std::string, Times> _times;
 };
 
 void PrintFrameComparison(const KeepingReporter& reporter) {
-    const char* const kEach = "Frame/Rectangles";
-    const char* const kBatched = "Frame/Batched";
-    double eachReal, eachCpu, batchedReal, batchedCpu;
-    if (!reporter.Median(kEach, eachReal, eachCpu) || !reporter.Median(kBatched, batchedReal, batchedCpu)) return;
-    std::printf("\nOne frame, 750 rectangles vs one batched vertex array (microseconds):\n");
-    std::printf("  %-12s %10s %10s\n", "", "wall", "CPU");
-    std::printf("  %-12s %10.1f %10.1f\n", "rectangles", eachReal, eachCpu);
-    std::printf("  %-12s %10.1f %10.1f\n", "batched", batchedReal, batchedCpu);
-    std::printf("  %-12s %9.1fx %9.1fx\n", "ratio", eachReal / batchedReal, eachCpu / batchedCpu);
+    struct Row {
+        const char* name;
+        const char* label;
+        double real;
+        double cpu;
+    };
+    Row rows[] = {{"Frame/Rectangles", "750 rectangles", 0, 0},
+                  {"Frame/Quads", "one array of the same quads", 0, 0},
+                  {"Frame/Runs", "one array of runs (the game)", 0, 0}};
+    for (Row& row : rows)
+        if (!reporter.Find(row.name, row.real, row.cpu)) return;
+    std::printf("\nOne whole frame, drawn three ways (microseconds; ratio = rectangles / this way):\n");
+    std::printf("  %-30s %9s %9s %9s %9s\n", "", "wall", "CPU", "wall x", "CPU x");
+    for (const Row& row : rows)
+        std::printf("  %-30s %9.1f %9.1f %8.1fx %8.1fx\n", row.label, row.real, row.cpu, rows[0].real / row.real,
+                    rows[0].cpu / row.cpu);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+    // The ways of drawing are compared side by side, so by default their runs
+    // take turns and repeat; flags given on the command line still win.
+    std::vector<char*> args(argv, argv + argc);
+    char interleave[] = "--benchmark_enable_random_interleaving=true";
+    char repetitions[] = "--benchmark_repetitions=5";
+    char aggregates[] = "--benchmark_report_aggregates_only=true";
+    args.insert(args.begin() + 1, {interleave, repetitions, aggregates});
+    argc = static_cast<int>(args.size());
+    argv = args.data();
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     KeepingReporter reporter(isatty(fileno(stdout)) ? benchmark::ConsoleReporter::OO_ColorTabular

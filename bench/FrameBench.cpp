@@ -1,30 +1,51 @@
 #include "BenchSupport.h"
+#include "game/Cells.h"
+#include "pieces/ClientPad.h"
+#include "pieces/ServerPad.h"
 
 #include <SFML/Graphics/RenderTexture.hpp>
 #include <SFML/OpenGL.hpp>
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
+#include <memory>
 
 namespace {
 
 // One texture of the window's size for every frame benchmark; null without a
 // display, since the renderer needs one even offscreen.
 sf::RenderTexture* Target() {
-    static sf::RenderTexture* target = []() -> sf::RenderTexture* {
-        if (!std::getenv("DISPLAY")) return nullptr;
-        static sf::RenderTexture texture;
-        if (!texture.create(800, 600)) return nullptr;
-        return &texture;
+    static std::unique_ptr<sf::RenderTexture> texture = []() -> std::unique_ptr<sf::RenderTexture> {
+        const char* display = std::getenv("DISPLAY");
+        if (!display || !*display) return nullptr;
+        auto made = std::make_unique<sf::RenderTexture>();
+        if (!made->create(800, 600)) return nullptr;
+        return made;
     }();
-    return target;
+    return texture.get();
 }
 
-// A whole frame as the game draws it: clear, border, paddles, ball, texts.
-// glFinish waits until the software renderer has painted every pixel, or the
-// time would only be that of queueing the commands; its helper threads do
-// much of the work, so the CPU column counts the whole process.
-void Frame(benchmark::State& state, bool batched) {
+// The cells of the mid-game frame in the field's own order: the border line
+// by line, then the paddles and the ball, which add themselves.
+void CollectCells(Field& field, CellBatch& cells) {
+    const sf::Color red = sf::Color::Red;
+    for (const float row : {0.f, static_cast<float>(kRows - 1)})
+        for (int a = 0; a < kColumns; ++a) cells.Add(static_cast<float>(a), row, red);
+    for (const float column : {0.f, static_cast<float>(kColumns - 1)})
+        for (int b = 0; b < kRows; ++b) cells.Add(column, static_cast<float>(b), red);
+    field.GetClientPad().Draw(cells);
+    field.GetServerPad().Draw(cells);
+    field.GetPeggle().Draw(cells);
+}
+
+enum class Way { Rectangles, Quads, Runs };
+
+// A whole frame as Field::Draw makes it, with the cells drawn one of three
+// ways: clear, cells, the score texts. glFinish waits until the software
+// renderer has painted every pixel, or the time would only be that of queueing
+// the commands; its helper threads do much of the work, so the CPU column
+// counts the whole process.
+void Frame(benchmark::State& state, Way way) {
     sf::RenderTexture* target = Target();
     if (!target) {
         state.SkipWithError("needs a display: set DISPLAY (e.g. run under xvfb-run)");
@@ -32,16 +53,27 @@ void Frame(benchmark::State& state, bool batched) {
     }
     Field field(*target, 1);
     SetUpRally(field);
-    field.SetBatchedDrawing(batched);
+    CellBatch cells;
+    CollectCells(field, cells);
     for (auto _ : state) {
-        field.Draw();
+        target->clear(sf::Color::Black);
+        switch (way) {
+            case Way::Rectangles: cells.DrawEach(*target); break;
+            case Way::Quads: cells.DrawQuads(*target); break;
+            case Way::Runs: cells.DrawBatched(*target); break;
+        }
+        target->draw(field.GetClientScoreText());
+        target->draw(field.GetServerScoreText());
         target->display();
         glFinish();
     }
 }
+
 // (a) every cell as two RectangleShapes: 750 draw calls.
-BENCHMARK_CAPTURE(Frame, Rectangles, false)->UseRealTime()->MeasureProcessCPUTime()->Unit(benchmark::kMicrosecond);
-// (b) the same quads in one vertex array: one draw call.
-BENCHMARK_CAPTURE(Frame, Batched, true)->UseRealTime()->MeasureProcessCPUTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(Frame, Rectangles, Way::Rectangles)->UseRealTime()->MeasureProcessCPUTime()->Unit(benchmark::kMicrosecond);
+// (b) the same 750 quads in one vertex array: one draw call.
+BENCHMARK_CAPTURE(Frame, Quads, Way::Quads)->UseRealTime()->MeasureProcessCPUTime()->Unit(benchmark::kMicrosecond);
+// (c) what the game draws: each run of cells one quad, seven in all, one draw call.
+BENCHMARK_CAPTURE(Frame, Runs, Way::Runs)->UseRealTime()->MeasureProcessCPUTime()->Unit(benchmark::kMicrosecond);
 
 }  // namespace

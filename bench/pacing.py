@@ -9,9 +9,10 @@ both paddles. Beside them, on a third display, the reference window (an empty
 For each program it prints the frame interval (median and 99th percentile, from
 the times its messages reach the relay), its CPU use as a percentage of one
 core (from /proc/<pid>/stat over the measured stretch) and its peak resident
-memory (VmHWM).
+memory (VmHWM). CPU figures on a shared machine move by a tenth or so from one
+game to the next; --runs plays several and gives the medians too.
 
-    python3 bench/pacing.py [--build-dir build] [--seconds 30]
+    python3 bench/pacing.py [--build-dir build] [--seconds 30] [--runs 1]
 """
 
 import argparse
@@ -153,16 +154,31 @@ def measure(bench, seconds):
     rows = {}
     for name, _ in programs:
         rows[name] = {"cpu": 100.0 * (cpu_after[name] - cpu_before[name]) / wall, "rss": rss[name]}
+    for name in rows:
+        rows[name]["x ref"] = rows[name]["cpu"] / rows["reference"]["cpu"]
+        rows[name]["+ref"] = rows[name]["rss"] - rows["reference"]["rss"]
     rows["server"]["frames"] = interval_figures(relay.states.lines(), start, end)
     rows["client"]["frames"] = interval_figures(relay.actions.lines(), start, end)
-    return rows, wall, latest_scores(relay)
+    title = "%.1f s of play on loopback under Xvfb (scores %d:%d at the end)" % ((wall,) + latest_scores(relay))
+    return rows, title
 
 
-def report(rows, wall, scores):
-    ref = rows["reference"]
+def medians(runs):
+    """Each figure's median over the runs; a ratio is taken run by run, beside
+    the reference measured with it, before its median."""
+    rows = {}
+    for name in runs[0]:
+        row = {key: statistics.median(run[name][key] for run in runs)
+               for key in ("cpu", "rss", "x ref", "+ref")}
+        if "frames" in runs[0][name]:
+            row["frames"] = tuple(statistics.median(run[name]["frames"][i] for run in runs) for i in range(3))
+        rows[name] = row
+    return rows
+
+
+def report(rows, title):
     print()
-    print("Kestrova pacing: %.1f s of play on loopback under Xvfb (scores %d:%d at the end)" %
-          (wall, scores[0], scores[1]))
+    print("Kestrova pacing: " + title)
     print()
     header = "%-10s %8s %11s %9s %8s %9s %10s %9s" % (
         "program", "frames", "median ms", "p99 ms", "CPU %", "x ref", "peak MB", "+ref MB")
@@ -172,9 +188,8 @@ def report(rows, wall, scores):
         row = rows[name]
         median, p99, count = row.get("frames", (float("nan"), float("nan"), 0))
         frames = ("%8d %11.2f %9.2f" % (count, median, p99)) if count else "%8s %11s %9s" % ("-", "-", "-")
-        print("%-10s %s %8.2f %8.2fx %10.1f %+9.1f" % (
-            name, frames, row["cpu"], row["cpu"] / ref["cpu"] if ref["cpu"] else float("inf"),
-            row["rss"], row["rss"] - ref["rss"]))
+        print("%-10s %s %8.2f %8.2fx %10.1f %+9.1f" % (name, frames, row["cpu"], row["x ref"], row["rss"],
+                                                       row["+ref"]))
     print()
     print("Targets: median within %.0f%% of %.1f ms; p99 at most %.0f ms; CPU at most %.1fx the reference;"
           % (MEDIAN_TOLERANCE * 100, FRAME_MS, P99_LIMIT_MS, CPU_FACTOR_LIMIT))
@@ -187,10 +202,10 @@ def report(rows, wall, scores):
             missed.append("%s median %.2f ms" % (name, median))
         if not count or p99 > P99_LIMIT_MS:
             missed.append("%s p99 %.2f ms" % (name, p99))
-        if row["cpu"] > CPU_FACTOR_LIMIT * ref["cpu"]:
-            missed.append("%s CPU %.2fx the reference" % (name, row["cpu"] / ref["cpu"]))
-        if row["rss"] - ref["rss"] > RSS_EXTRA_LIMIT_MB:
-            missed.append("%s memory %+.1f MB" % (name, row["rss"] - ref["rss"]))
+        if row["x ref"] > CPU_FACTOR_LIMIT:
+            missed.append("%s CPU %.2fx the reference" % (name, row["x ref"]))
+        if row["+ref"] > RSS_EXTRA_LIMIT_MB:
+            missed.append("%s memory %+.1f MB" % (name, row["+ref"]))
     print("Missed: " + "; ".join(missed) if missed else "All targets met.")
 
 
@@ -200,16 +215,24 @@ def main():
                                                              os.path.join(HERE, "..", "build")),
                         help="the build directory holding the programs and assets (default: build)")
     parser.add_argument("--seconds", type=float, default=30.0, help="how long to play (default: 30)")
+    parser.add_argument("--runs", type=int, default=1,
+                        help="games to play one after another, each with fresh programs; with more than "
+                             "one, the medians follow (default: 1)")
     args = parser.parse_args()
     os.environ["KESTROVA_BUILD_DIR"] = os.path.abspath(args.build_dir)
     for binary in (k.SERVER_BINARY, k.CLIENT_BINARY, REFERENCE_BINARY):
         if not os.access(os.path.join(args.build_dir, binary), os.X_OK):
             sys.exit("%s not found in %s: build first (cmake --build %s)" % (binary, args.build_dir,
                                                                              args.build_dir))
-    with k.Bench("pacing") as bench:
-        rows, wall, scores = measure(bench, args.seconds)
     # The figures are for reading: a missed target is reported, not failed on.
-    report(rows, wall, scores)
+    runs = []
+    for run in range(args.runs):
+        with k.Bench("pacing") as bench:
+            rows, title = measure(bench, args.seconds)
+        runs.append(rows)
+        report(rows, title if args.runs == 1 else "run %d of %d, %s" % (run + 1, args.runs, title))
+    if args.runs > 1:
+        report(medians(runs), "median of %d runs" % args.runs)
     return 0
 
 

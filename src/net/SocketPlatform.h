@@ -16,7 +16,8 @@ constexpr SocketHandle kInvalidSocket = static_cast<SocketHandle>(-1);
 bool StartSocketLayer();
 void StopSocketLayer();
 
-// An IPv4 TCP stream socket whose sends never raise a signal, or kInvalidSocket.
+// An IPv4 TCP stream socket whose sends never raise a signal and leave at
+// once, unbatched, or kInvalidSocket. Accept's connections are the same.
 SocketHandle OpenTcpSocket();
 void CloseSocket(SocketHandle socket);
 void ShutdownSend(SocketHandle socket);

@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <netdb.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <sys/socket.h>
 #include <sys/time.h>
 #include <unistd.h>
@@ -36,6 +37,16 @@ void KeepSendsQuiet(int fd)
 #endif
 }
 
+// One small message a frame each way: Nagle's algorithm would hold each one
+// back until the previous was acknowledged, so on a slow network messages
+// would travel in pairs, once per round trip, and the server, whose frames
+// follow the client's messages, would fall to one frame per round trip.
+void SendAtOnce(int fd)
+{
+    int on = 1;
+    setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+}
+
 sockaddr_in IPv4Address(std::uint32_t address, std::uint16_t port)
 {
     sockaddr_in where{};
@@ -54,8 +65,10 @@ void StopSocketLayer() {}
 SocketHandle OpenTcpSocket()
 {
     int fd = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
-    if (fd >= 0)
+    if (fd >= 0) {
         KeepSendsQuiet(fd);
+        SendAtOnce(fd);
+    }
     return Handle(fd);
 }
 
@@ -109,8 +122,10 @@ void Listen(SocketHandle socket, int backlog) { listen(Fd(socket), backlog); }
 SocketHandle Accept(SocketHandle socket)
 {
     int fd = accept(Fd(socket), nullptr, nullptr);
-    if (fd >= 0)
+    if (fd >= 0) {
         KeepSendsQuiet(fd);
+        SendAtOnce(fd);
+    }
     return Handle(fd);
 }
 

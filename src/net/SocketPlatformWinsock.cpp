@@ -25,6 +25,17 @@ sockaddr_in IPv4Address(std::uint32_t address, std::uint16_t port)
     return where;
 }
 
+// One small message a frame each way: without this, Nagle's algorithm sends
+// them in pairs once per round trip on a slow network (see the POSIX file).
+SOCKET SendAtOnce(SOCKET socket)
+{
+    if (socket != INVALID_SOCKET) {
+        BOOL on = TRUE;
+        setsockopt(socket, IPPROTO_TCP, TCP_NODELAY, reinterpret_cast<const char*>(&on), sizeof on);
+    }
+    return socket;
+}
+
 int ClampedSize(std::size_t size) { return size > INT_MAX ? INT_MAX : static_cast<int>(size); }
 
 } // namespace
@@ -38,7 +49,7 @@ bool StartSocketLayer()
 void StopSocketLayer() { WSACleanup(); }
 
 // Winsock never raises signals, so a vanished peer only fails the send.
-SocketHandle OpenTcpSocket() { return Handle(socket(AF_INET, SOCK_STREAM, IPPROTO_TCP)); }
+SocketHandle OpenTcpSocket() { return Handle(SendAtOnce(socket(AF_INET, SOCK_STREAM, IPPROTO_TCP))); }
 
 void CloseSocket(SocketHandle socket) { closesocket(Native(socket)); }
 
@@ -85,7 +96,7 @@ bool BindAnyIPv4(SocketHandle socket, std::uint16_t port)
 
 void Listen(SocketHandle socket, int backlog) { listen(Native(socket), backlog); }
 
-SocketHandle Accept(SocketHandle socket) { return Handle(accept(Native(socket), nullptr, nullptr)); }
+SocketHandle Accept(SocketHandle socket) { return Handle(SendAtOnce(accept(Native(socket), nullptr, nullptr))); }
 
 std::uint16_t LocalPort(SocketHandle socket)
 {

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <fstream>
+#include <iomanip>
 
 namespace {
 
@@ -19,9 +20,10 @@ std::string SocketsUtil::CarregaIPDoArquivo()
         std::printf("Erro ao abrir o arquivo IP-SERVIDOR.txt !\n");
         return address;
     }
+    // Bounded, so a huge file with no whitespace is never read whole.
     std::string word;
-    if (file >> word)
-        address = word.substr(0, kAddressLength);
+    if (file >> std::setw(kAddressLength) >> word)
+        address = word;
     return address;
 }
 

@@ -1,0 +1,85 @@
+"""Assets missing or corrupt: the game says so on standard output and plays
+on without font or sound, and both programs exit 0."""
+
+import os
+import time
+import unittest
+
+import kestrova_e2e as k
+from drill_support import DrillCase, NOTICE_HIGH, playing
+
+SOUND_LINE = "Nao foi possivel carregar som hit.wav"
+FONT_LINE = "Nao foi possivel carregar fonte y2k.ttf"
+
+
+def asset_bytes(name):
+    with open(os.path.join(k.build_dir(), name), "rb") as f:
+        return f.read()
+
+
+# (case, {asset: bytes, or None when missing}, whether each loads)
+CASES = [
+    ("truncated_wav_and_text_named_ttf",
+     {"hit.wav": lambda: asset_bytes("hit.wav")[:100], "y2k.ttf": lambda: b"this is not a font\n"},
+     False, False),
+    ("both_missing", {"hit.wav": None, "y2k.ttf": None}, False, False),
+    ("empty_wav_and_truncated_ttf",
+     {"hit.wav": lambda: b"", "y2k.ttf": lambda: asset_bytes("y2k.ttf")[:2048]}, False, False),
+    ("header_only_wav", {"hit.wav": lambda: asset_bytes("hit.wav")[:44]}, None, True),
+    ("swapped", {"hit.wav": lambda: asset_bytes("y2k.ttf"), "y2k.ttf": lambda: asset_bytes("hit.wav")},
+     False, False),
+]
+
+
+class BrokenAssets(DrillCase):
+    def prepare(self, run_dir, assets):
+        for name, content in assets.items():
+            path = os.path.join(run_dir.path, name)
+            os.remove(path)  # the run directory links the good asset
+            if content is not None:
+                with open(path, "wb") as f:
+                    f.write(content())
+
+    def check_output(self, program, sound_loads, font_loads):
+        out = program.stdout()
+        if sound_loads is False:
+            self.assertIn(SOUND_LINE, out)
+        if font_loads is False:
+            self.assertIn(FONT_LINE, out)
+        else:
+            self.assertNotIn(FONT_LINE, out)
+        if SOUND_LINE in out and FONT_LINE in out:
+            # The ball, and its sound, come before the font.
+            self.assertLess(out.index(SOUND_LINE), out.index(FONT_LINE))
+
+    def side(self, binary, title, port, assets):
+        display = self.bench.display()
+        run_dir = self.bench.run_dir(port)
+        self.prepare(run_dir, assets)
+        program = self.bench.start(binary, run_dir, display)
+        return k.Side(self.bench, program, display, display.find_window(title), run_dir)
+
+    def test_assets(self):
+        for case, assets, sound_loads, font_loads in CASES:
+            with self.subTest(case):
+                port = k.free_port()
+                server = self.side(k.SERVER_BINARY, k.SERVER_TITLE, port, assets)
+                k.wait_listening(server.program, port)
+                client = self.side(k.CLIENT_BINARY, k.CLIENT_TITLE, port, assets)
+                client.wait_for_picture(playing, 30, "the client playing")
+                # Serve: the hits sound, or try to, from whatever loaded.
+                server.focus()
+                server.display.key_down("space")
+                time.sleep(4)  # a rally's worth of frames with the broken sound
+                self.assertTrue(server.program.running() and client.program.running(), "both still playing")
+                client.focus()
+                client.display.press("Escape")
+                left_at = time.monotonic()
+                self.assertEndsWell(client.program, 5, "the client after Escape")
+                self.assertNoticeThenExit(server.program, left_at)
+                for side in (server, client):
+                    self.check_output(side.program, sound_loads, font_loads)
+
+
+if __name__ == "__main__":
+    unittest.main()

@@ -1,0 +1,78 @@
+#pragma once
+
+// What the fuzz targets share: a failure that libFuzzer counts as a crash, a
+// private working directory for the settings files, and fields with no window
+// whose hit sounds are counted instead of played.
+
+#include "game/Field.h"
+#include "pieces/Peggle.h"
+#include "support/HeadlessTarget.h"
+#include "support/HitSounds.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <system_error>
+
+// An expectation about the game that an input broke: abort, so libFuzzer keeps
+// the input as a crash and the replay test fails.
+#define FUZZ_CHECK(condition, ...)                                                       \
+    do {                                                                                 \
+        if (!(condition)) {                                                              \
+            std::fprintf(stderr, "%s:%d: expectation failed: %s\n", __FILE__, __LINE__, \
+                         #condition);                                                    \
+            std::fprintf(stderr, __VA_ARGS__);                                           \
+            std::fputc('\n', stderr);                                                    \
+            std::abort();                                                                \
+        }                                                                                \
+    } while (0)
+
+inline std::string Bytes(const std::uint8_t* data, std::size_t size)
+{
+    return std::string(reinterpret_cast<const char*>(data), size);
+}
+
+// The settings files are read from the working directory: each process gets
+// an empty one of its own, removed when it exits normally.
+inline void EnterPrivateDirectory()
+{
+    static std::filesystem::path dir;
+    if (!dir.empty())
+        return;
+    std::string pattern = (std::filesystem::temp_directory_path() / "kestrova-fuzz-XXXXXX").string();
+    FUZZ_CHECK(mkdtemp(pattern.data()) != nullptr, "cannot make %s", pattern.c_str());
+    dir = pattern;
+    std::filesystem::current_path(dir);
+    std::atexit([] {
+        std::error_code ignored;
+        std::filesystem::remove_all(dir, ignored);
+    });
+}
+
+// Writes the bytes as the whole file, replacing it.
+inline void WriteFile(const char* name, const std::string& bytes)
+{
+    std::FILE* file = std::fopen(name, "wb");
+    FUZZ_CHECK(file != nullptr, "cannot write %s", name);
+    FUZZ_CHECK(std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size(), "short write to %s", name);
+    std::fclose(file);
+}
+
+// One field per role for the whole run; building one loads the font and the
+// sound, far too slow to repeat for every input.
+inline Field& FieldOfRole(int amIServer)
+{
+    static HeadlessTarget target;
+    static HeldKeys noKeys;
+    static Field* fields[2] = {};
+    Field*& field = fields[amIServer ? 1 : 0];
+    if (!field) {
+        field = new Field(target, amIServer);
+        field->SetKeySource(&noKeys);
+        field->GetPeggle().SetHitSoundPlayer(HitSounds::Record);
+    }
+    return *field;
+}

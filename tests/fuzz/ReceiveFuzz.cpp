@@ -1,0 +1,132 @@
+// The client's receive path fed by a peer that sends arbitrary bytes over a
+// real loopback connection, in chunks, and then closes. Every text received
+// goes to the state parser, as in a frame. The stream must come out in order
+// and whole, cut only where a zero byte ends a text, and the endpoint must
+// notice the close without ever blocking.
+//
+// Input: the first byte picks the chunk size, the rest is the stream.
+
+#include "FuzzSupport.h"
+
+#include "net/Cliente.h"
+#include "net/Connection.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <thread>
+
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace {
+
+// One listening socket for the whole run, its port in the private directory's
+// settings files, where every Cliente::conectar finds it.
+int Listener()
+{
+    static int listener = -1;
+    if (listener >= 0)
+        return listener;
+    EnterPrivateDirectory();
+    listener = socket(AF_INET, SOCK_STREAM, 0);
+    FUZZ_CHECK(listener >= 0, "socket: %d", errno);
+    sockaddr_in where{};
+    where.sin_family = AF_INET;
+    where.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    FUZZ_CHECK(bind(listener, reinterpret_cast<sockaddr*>(&where), sizeof where) == 0, "bind: %d", errno);
+    FUZZ_CHECK(listen(listener, 4) == 0, "listen: %d", errno);
+    socklen_t length = sizeof where;
+    getsockname(listener, reinterpret_cast<sockaddr*>(&where), &length);
+    WriteFile("PORTA.txt", std::to_string(ntohs(where.sin_port)) + "\n");
+    WriteFile("IP-SERVIDOR.txt", "127.0.0.1\n");
+    return listener;
+}
+
+// Sends the whole chunk; the loopback buffers hold far more than one input.
+void SendAll(int peer, const char* data, std::size_t size)
+{
+    while (size > 0) {
+        ssize_t sent = send(peer, data, size, MSG_NOSIGNAL);
+        FUZZ_CHECK(sent > 0, "peer send: %d", errno);
+        data += sent;
+        size -= static_cast<std::size_t>(sent);
+    }
+}
+
+// Without zero bytes in the stream, the texts are the stream itself, cut
+// wherever one receive ended: checks the next text against what is left.
+bool Consume(const std::string& stream, std::size_t& at, const std::string& text)
+{
+    if (stream.compare(at, text.size(), text) != 0)
+        return false;
+    at += text.size();
+    return true;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    if (size == 0)
+        return 0;
+    Field& field = FieldOfRole(0);
+    const int listener = Listener();
+    const std::size_t chunk = static_cast<std::size_t>(data[0]) * 16 + 1;
+    const std::string stream = Bytes(data + 1, size - 1);
+    const bool hasZero = stream.find('\0') != std::string::npos;
+
+    Cliente cliente;
+    FUZZ_CHECK(cliente.conectar() == 0, "the client could not connect to the loopback peer");
+    const int peer = accept(listener, nullptr, nullptr);
+    FUZZ_CHECK(peer >= 0, "accept: %d", errno);
+
+    std::size_t at = 0;
+    auto take = [&] {
+        std::string text = cliente.receber();
+        FUZZ_CHECK(text.size() <= kReceiveSize, "a text of %zu bytes", text.size());
+        FUZZ_CHECK(text.find('\0') == std::string::npos, "a text holding a zero byte");
+        if (!hasZero)
+            FUZZ_CHECK(Consume(stream, at, text), "a text out of order at byte %zu", at);
+        field.ProcessarRespostaServidor(text);
+        return text;
+    };
+
+    // A frame's receive after each chunk, as the stream trickles in.
+    for (std::size_t sent = 0; sent < stream.size(); sent += chunk) {
+        SendAll(peer, stream.data() + sent, std::min(chunk, stream.size() - sent));
+        take();
+    }
+    close(peer);
+
+    // Drain. Without zero bytes the texts must add up to the whole stream; the
+    // receive never waits, so bytes still in flight are polled for. A zero
+    // byte hides the rest of its receive, so then only enough receives are
+    // made to empty the buffer, each taking up to kReceiveSize bytes.
+    if (hasZero) {
+        for (std::size_t i = 0; i < stream.size() / kReceiveSize + 2; ++i)
+            take();
+    } else {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (at < stream.size()) {
+            if (take().empty())
+                std::this_thread::sleep_for(std::chrono::microseconds(100));
+            FUZZ_CHECK(std::chrono::steady_clock::now() < deadline, "only %zu of %zu bytes arrived", at,
+                       stream.size());
+        }
+    }
+    // After the peer's close there is nothing more, and the endpoint's own
+    // send finds the loss within a few tries, then keeps failing.
+    if (!hasZero)
+        FUZZ_CHECK(take().empty(), "a text after the end of the stream");
+    int result = 0;
+    for (int i = 0; i < 100 && result == 0; ++i) {
+        result = cliente.enviar("0\r\n");
+        if (result == 0)
+            std::this_thread::sleep_for(std::chrono::microseconds(100));
+    }
+    FUZZ_CHECK(result == -1, "sends to a closed peer still succeed");
+    FUZZ_CHECK(cliente.enviar("0\r\n") == -1 && cliente.receber().empty(), "a lost connection came back");
+    return 0;
+}

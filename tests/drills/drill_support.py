@@ -2,11 +2,9 @@
 reports per program, the listening ports of a process, and peers that send
 what no real program would."""
 
-import ctypes
 import os
 import random
 import re
-import signal
 import socket
 import subprocess
 import threading
@@ -176,67 +174,3 @@ class Noise:
         self._thread.join(5)
 
 
-# --- programs in a network namespace ------------------------------------------
-
-_PR_SET_PDEATHSIG = 1
-_libc = ctypes.CDLL(None, use_errno=True)
-
-
-def _die_with_parent():
-    _libc.prctl(_PR_SET_PDEATHSIG, signal.SIGKILL)
-
-
-def spawn(argv, **kwargs):
-    """Starts a process that dies with this one. Call from the main thread: the
-    parent-death signal follows the thread that forked."""
-    return subprocess.Popen(argv, preexec_fn=_die_with_parent, **kwargs)
-
-
-class NsProgram:
-    """A game program run inside a network namespace, with the same face as
-    kestrova_e2e's Program for waiting, checking and stopping it."""
-
-    def __init__(self, namespace, binary, run_dir, display, log_dir):
-        self.name = binary
-        os.makedirs(log_dir, exist_ok=True)
-        self.stdout_path = os.path.join(log_dir, binary + ".stdout")
-        self.stderr_path = os.path.join(log_dir, binary + ".stderr")
-        # `ip netns exec` enters the namespace and then runs the program in its
-        # own place, so the process id is the program's.
-        with open(self.stdout_path, "wb") as out, open(self.stderr_path, "wb") as err:
-            self.proc = spawn(["ip", "netns", "exec", namespace, os.path.join(k.build_dir(), binary)],
-                              cwd=run_dir.path, env=display.env, stdin=subprocess.DEVNULL,
-                              stdout=out, stderr=err)
-        self.started = time.monotonic()
-        self.ended = None
-
-    pid = property(lambda self: self.proc.pid)
-
-    def running(self):
-        return self.proc.poll() is None
-
-    def wait(self, timeout):
-        try:
-            code = self.proc.wait(timeout)
-        except subprocess.TimeoutExpired:
-            raise k.Timeout("%s still running after %.1f s" % (self.name, timeout))
-        if self.ended is None:
-            self.ended = time.monotonic()
-        return code
-
-    def kill(self):
-        self.proc.kill()
-        self.proc.wait()
-
-    def stop(self):
-        if self.proc.poll() is None:
-            self.proc.terminate()
-            try:
-                self.proc.wait(2)
-            except subprocess.TimeoutExpired:
-                self.proc.kill()
-                self.proc.wait()
-
-    def stdout(self):
-        with open(self.stdout_path, errors="replace") as f:
-            return f.read()

@@ -14,7 +14,7 @@ import time
 import unittest
 
 import kestrova_e2e as k
-from drill_support import DrillCase, NsProgram, listening_ports, spawn
+from drill_support import DrillCase, listening_ports
 
 PORT = 27015
 SERVER_ADDRESS, CLIENT_ADDRESS = "10.77.0.1", "10.77.0.2"
@@ -70,8 +70,8 @@ class SlowNetwork(DrillCase):
     def join_with_delay_line(self, delay_ms):
         devs = ("ks" + self.server_ns[-6:], "kc" + self.client_ns[-6:])
         line = os.path.join(os.path.dirname(os.path.abspath(__file__)), "delay_line.py")
-        self.wire = spawn([sys.executable, line, self.server_ns, devs[0], self.client_ns, devs[1],
-                           str(delay_ms), self.wire_log], stdout=subprocess.PIPE, stdin=subprocess.DEVNULL)
+        self.wire = k.spawn([sys.executable, line, self.server_ns, devs[0], self.client_ns, devs[1],
+                             str(delay_ms), self.wire_log], stdout=subprocess.PIPE, stdin=subprocess.DEVNULL)
         self.addCleanup(self.wire.wait)
         self.addCleanup(self.wire.terminate)
         self.assertEqual(b"ready\n", self.wire.stdout.readline(), "the delay line did not start")
@@ -81,7 +81,8 @@ class SlowNetwork(DrillCase):
 
     def start(self, ns, binary, title, run_dir):
         display = self.bench.display()
-        program = NsProgram(ns, binary, run_dir, display, os.path.join(self.bench.log_dir, binary))
+        program = k.Program(binary, run_dir, display, os.path.join(self.bench.log_dir, binary),
+                            wrapper=["ip", "netns", "exec", ns])
         self.addCleanup(program.stop)
         window = display.find_window(title)
         return k.Side(self.bench, program, display, window, run_dir)

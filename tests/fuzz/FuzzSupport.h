@@ -12,6 +12,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <cctype>
+#include <climits>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -33,6 +35,29 @@
 inline std::string Bytes(const std::uint8_t* data, std::size_t size)
 {
     return std::string(reinterpret_cast<const char*>(data), size);
+}
+
+// The reference the targets check the game against: an int read as a stream
+// or a formatted read takes one (whitespace, an optional sign, decimal digits),
+// written out by hand; `fallback` when there are no digits or it does not fit.
+inline int ReadIntOr(const std::string& text, int fallback)
+{
+    std::size_t i = 0;
+    while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i])))
+        ++i;
+    bool negative = false;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-'))
+        negative = text[i++] == '-';
+    if (i == text.size() || !std::isdigit(static_cast<unsigned char>(text[i])))
+        return fallback;
+    long long value = 0;
+    for (; i < text.size() && std::isdigit(static_cast<unsigned char>(text[i])); ++i) {
+        value = value * 10 + (text[i] - '0');
+        if (value > static_cast<long long>(INT_MAX) + 1)
+            return fallback;
+    }
+    value = negative ? -value : value;
+    return value < INT_MIN || value > INT_MAX ? fallback : static_cast<int>(value);
 }
 
 // The settings files are read from the working directory: each process gets

@@ -82,9 +82,10 @@ def _die_with_parent():
     _libc.prctl(_PR_SET_PDEATHSIG, signal.SIGKILL)
 
 
-def _spawn(argv, **kwargs):
-    # Must be called from the main thread: the parent-death signal follows the
-    # thread that forked, not the process.
+def spawn(argv, **kwargs):
+    """Starts a process that dies with this one and is stopped at exit. Call
+    from the main thread: the parent-death signal follows the thread that
+    forked, not the process."""
     proc = subprocess.Popen(argv, preexec_fn=_die_with_parent, **kwargs)
     with _live_lock:
         _live.add(proc)
@@ -135,7 +136,7 @@ class Display:
         read_end, write_end = os.pipe()
         self._log = open(log_path, "wb")
         try:
-            self._proc = _spawn(
+            self._proc = spawn(
                 ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1600x1200x24",
                  "-nolisten", "tcp", "-noreset"],
                 pass_fds=(write_end,), stdin=subprocess.DEVNULL,
@@ -508,14 +509,18 @@ class RunDir:
 
 
 class Program:
-    def __init__(self, binary, run_dir, display, log_dir):
+    # `wrapper` goes before the program's path, e.g. ["ip", "netns", "exec", NAME]
+    # to start it inside a network namespace; it must exec the program in its
+    # own place, so the process id stays the program's.
+    def __init__(self, binary, run_dir, display, log_dir, wrapper=()):
         self.name = binary
         self.display = display
+        os.makedirs(log_dir, exist_ok=True)
         self.stdout_path = os.path.join(log_dir, binary + ".stdout")
         self.stderr_path = os.path.join(log_dir, binary + ".stderr")
         with open(self.stdout_path, "wb") as out, open(self.stderr_path, "wb") as err:
-            self.proc = _spawn([os.path.join(build_dir(), binary)], cwd=run_dir.path,
-                               env=display.env, stdin=subprocess.DEVNULL, stdout=out, stderr=err)
+            self.proc = spawn(list(wrapper) + [os.path.join(build_dir(), binary)], cwd=run_dir.path,
+                              env=display.env, stdin=subprocess.DEVNULL, stdout=out, stderr=err)
         self.started = time.monotonic()
         self.ended = None
 

@@ -3,9 +3,9 @@
 #include "pieces/ClientPad.h"
 #include "pieces/ServerPad.h"
 
+#include <benchmark/benchmark.h>
 #include <SFML/Graphics/RenderTexture.hpp>
 #include <SFML/OpenGL.hpp>
-#include <benchmark/benchmark.h>
 
 #include <cstdlib>
 #include <memory>
@@ -70,7 +70,10 @@ void Frame(benchmark::State& state, Way way) {
 }
 
 // (a) every cell as two RectangleShapes: 750 draw calls.
-BENCHMARK_CAPTURE(Frame, Rectangles, Way::Rectangles)->UseRealTime()->MeasureProcessCPUTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(Frame, Rectangles, Way::Rectangles)
+    ->UseRealTime()
+    ->MeasureProcessCPUTime()
+    ->Unit(benchmark::kMicrosecond);
 // (b) the same 750 quads in one vertex array: one draw call.
 BENCHMARK_CAPTURE(Frame, Quads, Way::Quads)->UseRealTime()->MeasureProcessCPUTime()->Unit(benchmark::kMicrosecond);
 // (c) what the game draws: each run of cells one quad, seven in all, one draw call.

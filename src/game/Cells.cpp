@@ -63,9 +63,8 @@ void CellBatch::DrawBatched(sf::RenderTarget& target) {
             while (last + 1 < _cells.size()) {
                 const Cell& a = _cells[last];
                 const Cell& b = _cells[last + 1];
-                const bool next = b.color == start.color &&
-                                  ((across && Follows(b.x, a.x) && b.y == a.y) ||
-                                   (down && b.x == a.x && Follows(b.y, a.y)));
+                const bool next = b.color == start.color && ((across && Follows(b.x, a.x) && b.y == a.y) ||
+                                                             (down && b.x == a.x && Follows(b.y, a.y)));
                 if (!next) break;
                 ++last;
             }

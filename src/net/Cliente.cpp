@@ -7,10 +7,11 @@
 
 Cliente::Cliente() : Socket(OpenEndpointSocket(kClienteStartFailure)) {}
 
-Cliente::~Cliente() { CloseEndpoint(Socket); }
+Cliente::~Cliente() {
+    CloseEndpoint(Socket);
+}
 
-int Cliente::conectar()
-{
+int Cliente::conectar() {
     SocketsUtil settings;
     std::uint32_t address = 0;
     if (!ResolveIPv4(settings.CarregaIPDoArquivo(), address)) {
@@ -26,6 +27,10 @@ int Cliente::conectar()
     return 0;
 }
 
-int Cliente::enviar(const char* text) { return SendText(Socket, text, Blocking::No); }
+int Cliente::enviar(const char* text) {
+    return SendText(Socket, text, Blocking::No);
+}
 
-std::string Cliente::receber() { return ReceiveText(Socket, Blocking::No); }
+std::string Cliente::receber() {
+    return ReceiveText(Socket, Blocking::No);
+}

@@ -6,8 +6,7 @@
 
 // The client's end of the game's connection. Once connected it never waits:
 // each frame takes whatever state the server has sent so far.
-class Cliente
-{
+class Cliente {
 public:
     Cliente();
     ~Cliente();

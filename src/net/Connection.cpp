@@ -8,15 +8,13 @@ namespace {
 // A non-blocking connection saying "nothing yet" is the client's normal frame.
 // A blocking one only says it when its 5-second time-out ran out, and then the
 // peer has gone silent: that ends the connection like any other error.
-bool IsLoss(int error, Blocking blocking)
-{
+bool IsLoss(int error, Blocking blocking) {
     return blocking == Blocking::Yes || !IsWouldBlock(error);
 }
 
-} // namespace
+}  // namespace
 
-SocketHandle OpenEndpointSocket(const char* startFailure, bool (*start)())
-{
+SocketHandle OpenEndpointSocket(const char* startFailure, bool (*start)()) {
     // A start-up that failed holds nothing, so there is nothing to release.
     if (!start()) {
         std::fputs(startFailure, stdout);
@@ -31,22 +29,20 @@ SocketHandle OpenEndpointSocket(const char* startFailure, bool (*start)())
     return socket;
 }
 
-void CloseEndpoint(SocketHandle& socket)
-{
-    if (socket == kInvalidSocket)
-        return;
+void CloseEndpoint(SocketHandle& socket) {
+    if (socket == kInvalidSocket) return;
     ShutdownSend(socket);
     CloseSocket(socket);
     StopSocketLayer();
     socket = kInvalidSocket;
 }
 
-std::uint16_t PortNumber(int setting) { return static_cast<std::uint16_t>(setting); }
+std::uint16_t PortNumber(int setting) {
+    return static_cast<std::uint16_t>(setting);
+}
 
-int SendText(SocketHandle& socket, const char* text, Blocking blocking)
-{
-    if (socket == kInvalidSocket)
-        return -1;
+int SendText(SocketHandle& socket, const char* text, Blocking blocking) {
+    if (socket == kInvalidSocket) return -1;
     // One send: whatever the system does not take now is dropped, not retried.
     if (SendBytes(socket, text, std::strlen(text)) < 0 && IsLoss(LastSocketError(), blocking)) {
         CloseEndpoint(socket);
@@ -55,14 +51,11 @@ int SendText(SocketHandle& socket, const char* text, Blocking blocking)
     return 0;
 }
 
-std::string ReceiveText(SocketHandle& socket, Blocking blocking)
-{
-    if (socket == kInvalidSocket)
-        return {};
+std::string ReceiveText(SocketHandle& socket, Blocking blocking) {
+    if (socket == kInvalidSocket) return {};
     // One byte more than is ever received, so a full buffer still ends in zero.
     char buffer[kReceiveSize + 1] = {};
-    if (ReceiveBytes(socket, buffer, kReceiveSize) < 0 && IsLoss(LastSocketError(), blocking))
-        CloseEndpoint(socket);
+    if (ReceiveBytes(socket, buffer, kReceiveSize) < 0 && IsLoss(LastSocketError(), blocking)) CloseEndpoint(socket);
     // The messages are C strings: anything after a zero byte is dropped.
     return std::string(buffer);
 }

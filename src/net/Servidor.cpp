@@ -7,10 +7,11 @@
 
 Servidor::Servidor() : Socket(OpenEndpointSocket(kServidorStartFailure)) {}
 
-Servidor::~Servidor() { CloseEndpoint(Socket); }
+Servidor::~Servidor() {
+    CloseEndpoint(Socket);
+}
 
-void Servidor::escutar()
-{
+void Servidor::escutar() {
     SocketsUtil settings;
     std::uint16_t port = PortNumber(settings.CarregaPortaDoArquivo());
     if (Socket == kInvalidSocket || !BindAnyIPv4(Socket, port)) {
@@ -19,8 +20,7 @@ void Servidor::escutar()
     }
     Listen(Socket, 1);
     SocketHandle connection = kInvalidSocket;
-    while (connection == kInvalidSocket)
-        connection = Accept(Socket);
+    while (connection == kInvalidSocket) connection = Accept(Socket);
     // With the listener gone a second client is refused at once instead of
     // connecting to a game that will never serve it.
     CloseSocket(Socket);
@@ -30,6 +30,10 @@ void Servidor::escutar()
     SetTimeouts(Socket, kTimeoutMilliseconds);
 }
 
-int Servidor::enviar(const char* text) { return SendText(Socket, text, Blocking::Yes); }
+int Servidor::enviar(const char* text) {
+    return SendText(Socket, text, Blocking::Yes);
+}
 
-std::string Servidor::receber() { return ReceiveText(Socket, Blocking::Yes); }
+std::string Servidor::receber() {
+    return ReceiveText(Socket, Blocking::Yes);
+}

@@ -6,8 +6,7 @@
 
 // The server's end of the game's connection. It serves exactly one client and
 // paces its frames by that client's messages, waiting for each one.
-class Servidor
-{
+class Servidor {
 public:
     Servidor();
     ~Servidor();

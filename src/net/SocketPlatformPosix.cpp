@@ -14,9 +14,13 @@
 
 namespace {
 
-int Fd(SocketHandle socket) { return static_cast<int>(socket); }
+int Fd(SocketHandle socket) {
+    return static_cast<int>(socket);
+}
 
-SocketHandle Handle(int fd) { return fd < 0 ? kInvalidSocket : static_cast<SocketHandle>(fd); }
+SocketHandle Handle(int fd) {
+    return fd < 0 ? kInvalidSocket : static_cast<SocketHandle>(fd);
+}
 
 // A peer that vanishes mid-game must end the game through a failed send, never
 // kill the process with SIGPIPE. Linux says so per send (MSG_NOSIGNAL); macOS
@@ -27,8 +31,7 @@ constexpr int kSendFlags = MSG_NOSIGNAL;
 constexpr int kSendFlags = 0;
 #endif
 
-void KeepSendsQuiet(int fd)
-{
+void KeepSendsQuiet(int fd) {
 #ifdef SO_NOSIGPIPE
     int on = 1;
     setsockopt(fd, SOL_SOCKET, SO_NOSIGPIPE, &on, sizeof on);
@@ -41,14 +44,12 @@ void KeepSendsQuiet(int fd)
 // back until the previous was acknowledged, so on a slow network messages
 // would travel in pairs, once per round trip, and the server, whose frames
 // follow the client's messages, would fall to one frame per round trip.
-void SendAtOnce(int fd)
-{
+void SendAtOnce(int fd) {
     int on = 1;
     setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
 }
 
-sockaddr_in IPv4Address(std::uint32_t address, std::uint16_t port)
-{
+sockaddr_in IPv4Address(std::uint32_t address, std::uint16_t port) {
     sockaddr_in where{};
     where.sin_family = AF_INET;
     where.sin_addr.s_addr = address;
@@ -56,14 +57,15 @@ sockaddr_in IPv4Address(std::uint32_t address, std::uint16_t port)
     return where;
 }
 
-} // namespace
+}  // namespace
 
-bool StartSocketLayer() { return true; }
+bool StartSocketLayer() {
+    return true;
+}
 
 void StopSocketLayer() {}
 
-SocketHandle OpenTcpSocket()
-{
+SocketHandle OpenTcpSocket() {
     int fd = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
     if (fd >= 0) {
         KeepSendsQuiet(fd);
@@ -72,12 +74,15 @@ SocketHandle OpenTcpSocket()
     return Handle(fd);
 }
 
-void CloseSocket(SocketHandle socket) { close(Fd(socket)); }
+void CloseSocket(SocketHandle socket) {
+    close(Fd(socket));
+}
 
-void ShutdownSend(SocketHandle socket) { shutdown(Fd(socket), SHUT_WR); }
+void ShutdownSend(SocketHandle socket) {
+    shutdown(Fd(socket), SHUT_WR);
+}
 
-void SetTimeouts(SocketHandle socket, int milliseconds)
-{
+void SetTimeouts(SocketHandle socket, int milliseconds) {
     timeval limit{};
     limit.tv_sec = milliseconds / 1000;
     limit.tv_usec = (milliseconds % 1000) * 1000;
@@ -85,42 +90,37 @@ void SetTimeouts(SocketHandle socket, int milliseconds)
     setsockopt(Fd(socket), SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit);
 }
 
-void SetNonBlocking(SocketHandle socket)
-{
+void SetNonBlocking(SocketHandle socket) {
     int flags = fcntl(Fd(socket), F_GETFL, 0);
-    if (flags >= 0)
-        fcntl(Fd(socket), F_SETFL, flags | O_NONBLOCK);
+    if (flags >= 0) fcntl(Fd(socket), F_SETFL, flags | O_NONBLOCK);
 }
 
-bool ResolveIPv4(const std::string& host, std::uint32_t& address)
-{
+bool ResolveIPv4(const std::string& host, std::uint32_t& address) {
     addrinfo hints{};
     hints.ai_family = AF_INET;
     hints.ai_socktype = SOCK_STREAM;
     addrinfo* found = nullptr;
-    if (getaddrinfo(host.c_str(), nullptr, &hints, &found) != 0 || found == nullptr)
-        return false;
+    if (getaddrinfo(host.c_str(), nullptr, &hints, &found) != 0 || found == nullptr) return false;
     address = reinterpret_cast<const sockaddr_in*>(found->ai_addr)->sin_addr.s_addr;
     freeaddrinfo(found);
     return true;
 }
 
-bool ConnectIPv4(SocketHandle socket, std::uint32_t address, std::uint16_t port)
-{
+bool ConnectIPv4(SocketHandle socket, std::uint32_t address, std::uint16_t port) {
     sockaddr_in where = IPv4Address(address, port);
     return connect(Fd(socket), reinterpret_cast<const sockaddr*>(&where), sizeof where) == 0;
 }
 
-bool BindAnyIPv4(SocketHandle socket, std::uint16_t port)
-{
+bool BindAnyIPv4(SocketHandle socket, std::uint16_t port) {
     sockaddr_in where = IPv4Address(htonl(INADDR_ANY), port);
     return bind(Fd(socket), reinterpret_cast<const sockaddr*>(&where), sizeof where) == 0;
 }
 
-void Listen(SocketHandle socket, int backlog) { listen(Fd(socket), backlog); }
+void Listen(SocketHandle socket, int backlog) {
+    listen(Fd(socket), backlog);
+}
 
-SocketHandle Accept(SocketHandle socket)
-{
+SocketHandle Accept(SocketHandle socket) {
     int fd = accept(Fd(socket), nullptr, nullptr);
     if (fd >= 0) {
         KeepSendsQuiet(fd);
@@ -129,25 +129,25 @@ SocketHandle Accept(SocketHandle socket)
     return Handle(fd);
 }
 
-std::uint16_t LocalPort(SocketHandle socket)
-{
+std::uint16_t LocalPort(SocketHandle socket) {
     sockaddr_in where{};
     socklen_t size = sizeof where;
-    if (getsockname(Fd(socket), reinterpret_cast<sockaddr*>(&where), &size) != 0)
-        return 0;
+    if (getsockname(Fd(socket), reinterpret_cast<sockaddr*>(&where), &size) != 0) return 0;
     return ntohs(where.sin_port);
 }
 
-long SendBytes(SocketHandle socket, const char* data, std::size_t size)
-{
+long SendBytes(SocketHandle socket, const char* data, std::size_t size) {
     return static_cast<long>(send(Fd(socket), data, size, kSendFlags));
 }
 
-long ReceiveBytes(SocketHandle socket, char* data, std::size_t size)
-{
+long ReceiveBytes(SocketHandle socket, char* data, std::size_t size) {
     return static_cast<long>(recv(Fd(socket), data, size, 0));
 }
 
-int LastSocketError() { return errno; }
+int LastSocketError() {
+    return errno;
+}
 
-bool IsWouldBlock(int error) { return error == EAGAIN || error == EWOULDBLOCK; }
+bool IsWouldBlock(int error) {
+    return error == EAGAIN || error == EWOULDBLOCK;
+}

@@ -10,10 +10,9 @@ const char* const kDefaultAddress = "localhost";
 const int kDefaultPort = 80;
 const std::string::size_type kAddressLength = 15;
 
-} // namespace
+}  // namespace
 
-std::string SocketsUtil::CarregaIPDoArquivo()
-{
+std::string SocketsUtil::CarregaIPDoArquivo() {
     std::string address = kDefaultAddress;
     std::ifstream file("IP-SERVIDOR.txt");
     if (!file) {
@@ -22,13 +21,11 @@ std::string SocketsUtil::CarregaIPDoArquivo()
     }
     // Bounded, so a huge file with no whitespace is never read whole.
     std::string word;
-    if (file >> std::setw(kAddressLength) >> word)
-        address = word;
+    if (file >> std::setw(kAddressLength) >> word) address = word;
     return address;
 }
 
-int SocketsUtil::CarregaPortaDoArquivo()
-{
+int SocketsUtil::CarregaPortaDoArquivo() {
     int port = kDefaultPort;
     std::ifstream file("PORTA.txt");
     if (!file) {
@@ -37,7 +34,6 @@ int SocketsUtil::CarregaPortaDoArquivo()
     }
     // A number too large for an int fails the read like a word does.
     int number = 0;
-    if (file >> number)
-        port = number;
+    if (file >> number) port = number;
     return port;
 }

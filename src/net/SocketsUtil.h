@@ -4,8 +4,7 @@
 
 // Reads the connection settings from the working directory, afresh on every
 // call, so a player can edit the files between two attempts.
-class SocketsUtil
-{
+class SocketsUtil {
 public:
     // The first word of "IP-SERVIDOR.txt", at most 15 characters; "localhost" by default.
     std::string CarregaIPDoArquivo();

@@ -50,19 +50,9 @@ def listening_ports(pid):
                 inodes.add(m.group(1))
     except OSError:
         return set()
-    ports = set()
     # The process's own view: it may live in another network namespace.
-    for table in ("/proc/%d/net/tcp" % pid, "/proc/%d/net/tcp6" % pid):
-        try:
-            with open(table) as f:
-                rows = f.read().splitlines()[1:]
-        except OSError:
-            continue
-        for row in rows:
-            fields = row.split()
-            if fields[3] == "0A" and fields[9] in inodes:
-                ports.add(int(fields[1].rsplit(":", 1)[1], 16))
-    return ports
+    tables = ("/proc/%d/net/tcp" % pid, "/proc/%d/net/tcp6" % pid)
+    return {port for port, inode in k.listening_sockets(tables) if inode in inodes}
 
 
 def playing(picture):

@@ -454,10 +454,11 @@ def white_outside_texts(picture):
 # --- run directories and programs ------------------------------------------
 
 
-def is_listening(port):
-    """Whether some socket listens on this TCP port, found without connecting
-    (a connection would take the one client the server accepts)."""
-    for table in ("/proc/net/tcp", "/proc/net/tcp6"):
+def listening_sockets(tables=("/proc/net/tcp", "/proc/net/tcp6")):
+    """(port, socket inode) of every listening TCP socket in these tables, read
+    without connecting (a connection would take the one client the server accepts)."""
+    found = set()
+    for table in tables:
         try:
             with open(table) as f:
                 rows = f.read().splitlines()[1:]
@@ -465,9 +466,14 @@ def is_listening(port):
             continue
         for row in rows:
             fields = row.split()
-            if fields[3] == "0A" and int(fields[1].rsplit(":", 1)[1], 16) == port:
-                return True
-    return False
+            if fields[3] == "0A":
+                found.add((int(fields[1].rsplit(":", 1)[1], 16), fields[9]))
+    return found
+
+
+def is_listening(port):
+    """Whether some socket listens on this TCP port."""
+    return any(p == port for p, _ in listening_sockets())
 
 
 def free_port():

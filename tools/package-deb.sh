@@ -10,11 +10,10 @@
 # Needs: bash tools/install-deps.sh package
 set -euo pipefail
 cd "$(dirname "$0")/.."
-ROOT=$PWD
 [ $# -eq 1 ] || { echo "usage: $0 OUTDIR" >&2; exit 2; }
 mkdir -p "$1"
 OUT=$(cd "$1" && pwd)
-BUILD=${BUILD:-build-deb}
+BUILD=$(realpath -m "${BUILD:-build-deb}")
 for tool in dpkg-deb dpkg-shlibdeps dpkg-parsechangelog dpkg-buildflags; do
   command -v "$tool" >/dev/null || { echo "missing $tool: bash tools/install-deps.sh package" >&2; exit 1; }
 done
@@ -42,7 +41,7 @@ cmake --build "$BUILD" -j "$(nproc)" --target kestrova-servidor kestrova-cliente
 
 # Laid out as dpkg-shlibdeps expects: the package's files in debian/kestrova
 # (found by its DEBIAN folder), the package's name in debian/control.
-work=$ROOT/$BUILD/deb
+work=$BUILD/deb
 stage=$work/debian/kestrova
 rm -rf "$work"
 mkdir -p "$work/debian"

@@ -59,7 +59,7 @@ grep -v "running with root privileges" "$WORK/lintian.log" || echo "(no tags)"
 step "install"
 installed=
 remove_package() {
-  [ -n "$installed" ] && "${APT[@]}" purge kestrova >/dev/null 2>&1 || true
+  if [ -n "$installed" ]; then "${APT[@]}" purge kestrova >/dev/null 2>&1 || true; fi
 }
 trap remove_package EXIT
 installed=1
@@ -76,8 +76,9 @@ closure=$(apt-cache depends --recurse --installed --no-recommends --no-suggests 
 libs=$(ldd /usr/libexec/kestrova/kestrova-* | awk '$2 == "=>" && $3 ~ /^\// {print $3}' | LC_ALL=C sort -u)
 # dpkg knows each library by the path its package gives, under /lib or
 # /usr/lib (one folder on this system): both are asked for, /usr left out.
-patterns=$(for lib in $libs; do echo "${lib#/usr}" "/usr${lib#/usr}"; done)
-owners=$(dpkg -S $patterns 2>/dev/null | sed 's|: /usr/|: /|' || true)
+paths=()
+for lib in $libs; do paths+=("${lib#/usr}" "/usr${lib#/usr}"); done
+owners=$(dpkg -S "${paths[@]}" 2>/dev/null | sed 's|: /usr/|: /|' || true)
 for lib in $libs; do
   owner=$(echo "$owners" | awk -v lib="${lib#/usr}" '$NF == lib {sub(/:.*/, "", $1); print $1; exit}')
   [ -n "$owner" ] || fail "no package owns $lib"

@@ -27,21 +27,21 @@ group_packages() {
 }
 ALL=(play test bench hardening windows package)
 
-groups=("$@")
-[ ${#groups[@]} -gt 0 ] || groups=(all)
+[ $# -gt 0 ] || set -- all
+# Everything builds the game, so the play group always comes along.
+groups=(play)
+for group in "$@"; do
+  if [ "$group" = all ]; then groups+=("${ALL[@]}"); else groups+=("$group"); fi
+done
 pkgs=()
 for group in "${groups[@]}"; do
-  if [ "$group" = all ]; then
-    for g in "${ALL[@]}"; do pkgs+=($(group_packages "$g")); done
-  elif ! list=$(group_packages "$group"); then
+  if ! list=$(group_packages "$group"); then
     echo "unknown group '$group'; groups: ${ALL[*]} all" >&2
     exit 2
-  else
-    pkgs+=($list)
   fi
+  read -ra names <<<"$list"
+  pkgs+=("${names[@]}")
 done
-# Everything builds the game, so the play group always comes along.
-pkgs+=($(group_packages play))
 
 SUDO=""
 [ "$(id -u)" -eq 0 ] || SUDO="sudo"

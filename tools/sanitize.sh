@@ -9,6 +9,7 @@
 # Environment: BUILD (default build-asan), CXX (default clang++-14).
 set -euo pipefail
 cd "$(dirname "$0")/.."
+bash tools/install-deps.sh test hardening
 ROOT=$PWD
 BUILD=${BUILD:-build-asan}
 CXX=${CXX:-clang++-14}

@@ -43,6 +43,7 @@ bool BindServerIPv4(SocketHandle socket, std::uint16_t port);
 // let the port go (kInvalidSocket when nothing is left to close); it holds no
 // share of the socket layer, so it may be closed after the layer's release.
 SocketHandle StopListening(SocketHandle listener);
+
 // For a socket bound to port 0: the port the system chose, or 0.
 std::uint16_t LocalPort(SocketHandle socket);
 

@@ -1,9 +1,11 @@
 """Settings files that are huge, binary, negative or out of range. The port's
 low 16 bits name the port; what does not read as a number gives 80; the
 address is the first word, cut to 15 characters. Each program must then do
-what that setting implies, and exit 0."""
+what that setting implies, and exit 0. A missing file's line must be readable
+on standard output while the program still waits or plays."""
 
 import os
+import subprocess
 import time
 import unittest
 
@@ -140,6 +142,8 @@ class DiagnosticsBeforeWaiting(DrillCase):
         # its own nobody holds that port, and root may bind it.
         if os.geteuid() != 0:
             self.skipTest("port 80 in a network namespace of its own needs root")
+        if subprocess.run(["unshare", "--net", "true"], capture_output=True).returncode != 0:
+            self.skipTest("this machine gives no network namespace of its own (unshare --net)")
         for name, pipe in self.OUTPUTS:
             with self.subTest(name):
                 server = self.bench.start(k.SERVER_BINARY, self.bench.run_dir(None), self.bench.display(),

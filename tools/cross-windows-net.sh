@@ -47,10 +47,11 @@ if [ ! -f "$GTEST_LIB" ] || [ -n "$(find "$GTEST_SRC" -newer "$GTEST_LIB" -print
 fi
 
 echo "compiling src/net and tests/net for Windows"
-NET_FLAGS=("${CXXFLAGS[@]}" -Werror -I"$ROOT/src" -I"$GTEST_SRC/include")
+# As src/net/CMakeLists.txt does for Windows: Winsock's system header on the path.
+NET_FLAGS=("${CXXFLAGS[@]}" -Werror -I"$ROOT/src" -I"$ROOT/src/net/winsock" -I"$GTEST_SRC/include")
 sources=(
   src/net/SocketsUtil.cpp src/net/Connection.cpp src/net/Cliente.cpp src/net/Servidor.cpp
-  src/net/SocketPlatformWinsock.cpp
+  src/net/SocketCalls.cpp src/net/SocketPlatformWinsock.cpp
   tests/net/NetTestSupport.cpp tests/net/SocketsUtilTest.cpp tests/net/EndpointTest.cpp
 )
 pairs=()

@@ -1,8 +1,9 @@
 #pragma once
 
 // The one place that knows which socket interface the game runs on. The
-// endpoints call these functions and nothing else; SocketPlatformPosix.cpp and
-// SocketPlatformWinsock.cpp each implement them for their platform.
+// endpoints call these functions and nothing else. SocketCalls.cpp implements
+// the ones that read the same everywhere; SocketPlatformPosix.cpp and
+// SocketPlatformWinsock.cpp implement the rest, each for its platform.
 
 #include <cstddef>
 #include <cstdint>

@@ -48,11 +48,12 @@ fi
 
 echo "compiling src/net and tests/net for Windows"
 # As src/net/CMakeLists.txt does for Windows: Winsock's system header on the path.
-NET_FLAGS=("${CXXFLAGS[@]}" -Werror -I"$ROOT/src" -I"$ROOT/src/net/winsock" -I"$GTEST_SRC/include")
+NET_FLAGS=("${CXXFLAGS[@]}" -Werror -I"$ROOT/src" -I"$ROOT/src/net/winsock" -I"$ROOT/tests" -I"$GTEST_SRC/include")
 sources=(
   src/net/SocketsUtil.cpp src/net/Connection.cpp src/net/Cliente.cpp src/net/Servidor.cpp
   src/net/SocketCalls.cpp src/net/SocketPlatformWinsock.cpp
-  tests/net/NetTestSupport.cpp tests/net/SocketsUtilTest.cpp tests/net/EndpointTest.cpp
+  tests/support/TempFolder.cpp tests/support/RawPeer.cpp
+  tests/net/SocketsUtilTest.cpp tests/net/EndpointTest.cpp
 )
 pairs=()
 objects=()

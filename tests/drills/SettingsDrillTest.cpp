@@ -1,7 +1,8 @@
 // Settings files far larger than any a player writes: each reader must take
 // only the word or number it needs, at once, whatever follows it.
 
-#include "NetTestSupport.h"
+#include "support/Deadline.h"
+#include "support/WorkDirTest.h"
 
 #include "net/SocketsUtil.h"
 

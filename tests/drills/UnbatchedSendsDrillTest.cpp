@@ -3,15 +3,16 @@
 // the server, which waits for each of the client's, slows to that pace. The
 // slow-network drill shows the pace; this shows the cause on any machine.
 
-#include "NetTestSupport.h"
-
-#include "net/SocketPlatform.h"
+#include "support/Deadline.h"
+#include "support/RawPeer.h"
 
 #include <gtest/gtest.h>
 
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <sys/socket.h>
+
+using namespace std::chrono_literals;
 
 namespace {
 
@@ -22,28 +23,19 @@ bool SendsAtOnce(SocketHandle socket)
     return getsockopt(static_cast<int>(socket), IPPROTO_TCP, TCP_NODELAY, &on, &size) == 0 && on != 0;
 }
 
+// Both ends are the game's own calls: a socket opened to connect, as the
+// client's, and one accepted, as the server's.
 TEST(UnbatchedSends, ClientAndAcceptedSocketsSendAtOnce)
 {
-    ASSERT_TRUE(StartSocketLayer());
-    SocketHandle listener = OpenTcpSocket();
-    ASSERT_NE(listener, kInvalidSocket);
-    ASSERT_TRUE(BindAnyIPv4(listener, 0));
-    Listen(listener, 1);
-    std::uint32_t loopback = 0;
-    ASSERT_TRUE(ResolveIPv4("127.0.0.1", loopback));
+    RawPeer server;
+    ASSERT_TRUE(server.ListenOn(0));
 
-    SocketHandle client = OpenTcpSocket();
-    ASSERT_NE(client, kInvalidSocket);
-    EXPECT_TRUE(SendsAtOnce(client));
-    ASSERT_TRUE(ConnectIPv4(client, loopback, LocalPort(listener)));
-    SocketHandle accepted = Accept(listener);
-    ASSERT_NE(accepted, kInvalidSocket);
-    EXPECT_TRUE(SendsAtOnce(client));
-    EXPECT_TRUE(SendsAtOnce(accepted));
-
-    for (SocketHandle s : {accepted, client, listener})
-        CloseSocket(s);
-    StopSocketLayer();
+    RawPeer client;
+    EXPECT_TRUE(SendsAtOnce(client.Connection()));
+    ASSERT_TRUE(client.ConnectTo(server.Port()));
+    ASSERT_TRUE(WaitFor([&] { return server.TakePendingConnection(); }, 5s));
+    EXPECT_TRUE(SendsAtOnce(client.Connection()));
+    EXPECT_TRUE(SendsAtOnce(server.Connection()));
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include "pieces/Peggle.h"
 #include "support/HeadlessTarget.h"
 #include "support/HitSounds.h"
+#include "support/TempFolder.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -15,9 +16,7 @@
 #include <cctype>
 #include <climits>
 #include <cstdlib>
-#include <filesystem>
 #include <string>
-#include <system_error>
 
 // An expectation about the game that an input broke: abort, so libFuzzer keeps
 // the input as a crash and the replay test fails.
@@ -64,26 +63,13 @@ inline int ReadIntOr(const std::string& text, int fallback)
 // an empty one of its own, removed when it exits normally.
 inline void EnterPrivateDirectory()
 {
-    static std::filesystem::path dir;
-    if (!dir.empty())
-        return;
-    std::string pattern = (std::filesystem::temp_directory_path() / "kestrova-fuzz-XXXXXX").string();
-    FUZZ_CHECK(mkdtemp(pattern.data()) != nullptr, "cannot make %s", pattern.c_str());
-    dir = pattern;
-    std::filesystem::current_path(dir);
-    std::atexit([] {
-        std::error_code ignored;
-        std::filesystem::remove_all(dir, ignored);
-    });
+    static TempFolder folder("kestrova-fuzz");
 }
 
 // Writes the bytes as the whole file, replacing it.
 inline void WriteFile(const char* name, const std::string& bytes)
 {
-    std::FILE* file = std::fopen(name, "wb");
-    FUZZ_CHECK(file != nullptr, "cannot write %s", name);
-    FUZZ_CHECK(std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size(), "short write to %s", name);
-    std::fclose(file);
+    FUZZ_CHECK(WriteWholeFile(name, bytes), "cannot write %s", name);
 }
 
 // One field per role for the whole run; building one loads the font and the

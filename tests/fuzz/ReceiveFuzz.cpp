@@ -11,48 +11,29 @@
 #include "net/Cliente.h"
 #include "net/Connection.h"
 
+#include "support/Deadline.h"
+#include "support/RawPeer.h"
+
 #include <algorithm>
-#include <cerrno>
 #include <chrono>
 #include <thread>
 
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 namespace {
 
-// One listening socket for the whole run, its port in the private directory's
+// One listening peer for the whole run, its port in the private directory's
 // settings files, where every Cliente::conectar finds it.
-int Listener()
+RawPeer& Peer()
 {
-    static int listener = -1;
-    if (listener >= 0)
-        return listener;
-    EnterPrivateDirectory();
-    listener = socket(AF_INET, SOCK_STREAM, 0);
-    FUZZ_CHECK(listener >= 0, "socket: %d", errno);
-    sockaddr_in where{};
-    where.sin_family = AF_INET;
-    where.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    FUZZ_CHECK(bind(listener, reinterpret_cast<sockaddr*>(&where), sizeof where) == 0, "bind: %d", errno);
-    FUZZ_CHECK(listen(listener, 4) == 0, "listen: %d", errno);
-    socklen_t length = sizeof where;
-    getsockname(listener, reinterpret_cast<sockaddr*>(&where), &length);
-    WriteFile("PORTA.txt", std::to_string(ntohs(where.sin_port)) + "\n");
-    WriteFile("IP-SERVIDOR.txt", "127.0.0.1\n");
-    return listener;
-}
-
-// Sends the whole chunk; the loopback buffers hold far more than one input.
-void SendAll(int peer, const char* data, std::size_t size)
-{
-    while (size > 0) {
-        ssize_t sent = send(peer, data, size, MSG_NOSIGNAL);
-        FUZZ_CHECK(sent > 0, "peer send: %d", errno);
-        data += sent;
-        size -= static_cast<std::size_t>(sent);
+    static RawPeer peer;
+    static bool listening = false;
+    if (!listening) {
+        EnterPrivateDirectory();
+        FUZZ_CHECK(peer.ListenOn(0), "the peer cannot listen: %d", LastSocketError());
+        WriteFile("PORTA.txt", std::to_string(peer.Port()) + "\n");
+        WriteFile("IP-SERVIDOR.txt", "127.0.0.1\n");
+        listening = true;
     }
+    return peer;
 }
 
 // Without zero bytes in the stream, the texts are the stream itself, cut
@@ -72,15 +53,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (size == 0)
         return 0;
     Field& field = FieldOfRole(0);
-    const int listener = Listener();
+    RawPeer& peer = Peer();
     const std::size_t chunk = static_cast<std::size_t>(data[0]) * 16 + 1;
     const std::string stream = Bytes(data + 1, size - 1);
     const bool hasZero = stream.find('\0') != std::string::npos;
 
     Cliente cliente;
     FUZZ_CHECK(cliente.conectar() == 0, "the client could not connect to the loopback peer");
-    const int peer = accept(listener, nullptr, nullptr);
-    FUZZ_CHECK(peer >= 0, "accept: %d", errno);
+    FUZZ_CHECK(WaitFor([&] { return peer.TakePendingConnection(); }, std::chrono::seconds(5)),
+               "the client's connection never reached the peer");
 
     std::size_t at = 0;
     auto take = [&] {
@@ -93,12 +74,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return text;
     };
 
-    // A frame's receive after each chunk, as the stream trickles in.
+    // A frame's receive after each chunk, as the stream trickles in. The
+    // loopback buffers hold far more than one input, so no send waits long.
     for (std::size_t sent = 0; sent < stream.size(); sent += chunk) {
-        SendAll(peer, stream.data() + sent, std::min(chunk, stream.size() - sent));
+        FUZZ_CHECK(peer.SendAll(stream.data() + sent, std::min(chunk, stream.size() - sent)), "peer send: %d",
+                   LastSocketError());
         take();
     }
-    close(peer);
+    peer.HangUp();
 
     // Drain. Without zero bytes the texts must add up to the whole stream; the
     // receive never waits, so bytes still in flight are polled for. A zero

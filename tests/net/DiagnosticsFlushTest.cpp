@@ -1,6 +1,6 @@
 // POSIX only: it points the process's standard output at a pipe of its own.
 
-#include "NetTestSupport.h"
+#include "support/WorkDirTest.h"
 
 #include "net/Connection.h"
 #include "net/SocketsUtil.h"

@@ -1,4 +1,6 @@
-#include "NetTestSupport.h"
+#include "support/Deadline.h"
+#include "support/RawPeer.h"
+#include "support/WorkDirTest.h"
 
 #include "net/Cliente.h"
 #include "net/Connection.h"

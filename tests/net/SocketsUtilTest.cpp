@@ -1,4 +1,4 @@
-#include "NetTestSupport.h"
+#include "support/WorkDirTest.h"
 
 #include "net/Connection.h"
 #include "net/SocketsUtil.h"

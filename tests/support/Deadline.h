@@ -1,0 +1,26 @@
+#pragma once
+
+// Waiting in tests: for a condition, with a deadline, never for a guessed time.
+
+#include <chrono>
+#include <thread>
+
+using Clock = std::chrono::steady_clock;
+
+inline double SecondsSince(Clock::time_point start)
+{
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+// Asks done() again and again until it says yes or the time is up.
+template <class Done>
+bool WaitFor(Done done, std::chrono::milliseconds limit)
+{
+    Clock::time_point deadline = Clock::now() + limit;
+    while (!done()) {
+        if (Clock::now() >= deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}

@@ -60,7 +60,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     Cliente cliente;
     FUZZ_CHECK(cliente.conectar() == 0, "the client could not connect to the loopback peer");
-    FUZZ_CHECK(WaitFor([&] { return peer.TakePendingConnection(); }, std::chrono::seconds(5)),
+    FUZZ_CHECK(WaitFor([&] { return peer.TakePendingConnection(); }, std::chrono::seconds(5),
+                       std::chrono::microseconds(100)),
                "the client's connection never reached the peer");
 
     std::size_t at = 0;

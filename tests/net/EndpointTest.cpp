@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <future>
 #include <memory>
 #include <string>
@@ -157,6 +158,12 @@ TEST_F(EndpointTest, UnresolvableHostFailsWithoutConnecting)
 
 TEST_F(EndpointTest, SecondServerOnTheSamePortFailsAtItsFirstSend)
 {
+    // Windows refuses a second bind on a port that a running game holds; wine
+    // gives every socket Linux's SO_REUSEADDR, which lets it through once the
+    // first server has stopped listening, so under wine this case shows wine.
+    if (std::getenv("KESTROVA_UNDER_WINE") != nullptr)
+        GTEST_SKIP() << "under wine: its sockets always reuse addresses, so a second server binds "
+                        "a port held by a running game even where Windows would refuse it";
     StartGame();
 
     Servidor second;

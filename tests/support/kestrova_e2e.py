@@ -957,14 +957,24 @@ class Bench:
         r = RunDir(port, **options)
         return self._own(r, r.remove)
 
-    def start(self, binary, run_dir, display, programs=None):
+    def wine_desktop(self, fresh=False):
+        """A Windows desktop for one program. Fresh: made for this test alone,
+        as on a machine where wine never ran, and removed after it."""
+        root = tempfile.mkdtemp(prefix="wine-", dir=self.log_dir) if fresh else None
+        d = WineDesktop(root)
+
+        def stop():
+            d.release()
+            if root:
+                shutil.rmtree(root, ignore_errors=True)
+        return self._own(d, stop)
+
+    def start(self, binary, run_dir, display, programs=None, desktop=None):
         programs = programs or programs_for(binary)
         log_dir = os.path.join(self.log_dir, "%s-%d" % (binary, len(self._cleanups)))
         os.makedirs(log_dir)
-        desktop = None
-        if programs.kind == WINDOWS:
-            desktop = WineDesktop()
-            self._own(desktop, desktop.release)
+        if programs.kind == WINDOWS and desktop is None:
+            desktop = self.wine_desktop()
         p = Program(binary, run_dir, display, log_dir, programs=programs, desktop=desktop)
         return self._own(p, p.stop)
 

@@ -12,7 +12,7 @@ pkgs=(
   fonts-dejavu-core
   python3
   clang-14 libclang-rt-14-dev libfuzzer-14-dev
-  g++-mingw-w64-x86-64
+  g++-mingw-w64-x86-64 wine wine64 zip unzip
   iproute2 procps psmisc
 )
 if ! dpkg -s "${pkgs[@]}" >/dev/null 2>&1; then

@@ -122,7 +122,7 @@ compile_sfml() {
     -DCMAKE_FIND_ROOT_PATH_MODE_INCLUDE=BOTH \
     -DFREETYPE_INCLUDE_DIR_freetype2="$SFML_SRC/extlibs/headers/freetype2" \
     -DFREETYPE_INCLUDE_DIR_ft2build="$SFML_SRC/extlibs/headers/freetype2" \
-    >"$CACHE/configure.log" || { cat "$CACHE/configure.log"; exit 1; }
+    -Wno-dev >"$CACHE/configure.log" 2>&1 || { cat "$CACHE/configure.log"; exit 1; }
   cmake --build "$CACHE/build" -j "$JOBS" >"$CACHE/build.log" 2>&1 || { tail -n 60 "$CACHE/build.log"; exit 1; }
   cmake --install "$CACHE/build" >"$CACHE/install.log"
 }

@@ -128,6 +128,7 @@ compile_sfml() {
 }
 
 build_sfml() {
+  check_archive
   local key
   key=$( { source_identity; $MINGW-g++-posix --version | head -1; cmake --version | head -1
            cat "$TOOLCHAIN"; declare -f compile_sfml map_library_case; } | sha256sum | cut -d' ' -f1)
@@ -138,7 +139,6 @@ build_sfml() {
     return
   fi
   local start=$SECONDS
-  check_archive
   rm -f "$CACHE/key"
   rm -rf "$CACHE/build" "$CACHE/install"
   unpack_source

@@ -160,12 +160,13 @@ build_sfml
 step "Kestrova for Windows"
 start=$SECONDS
 # -static: the C++ and thread runtimes go inside the programs, so the folder
-# needs no DLL but OpenAL's. The programs stay console programs: their
+# needs no DLL but OpenAL's. Without a link time stamp, the same sources give
+# the same programs, and so the same zip. The programs stay console programs: their
 # diagnostic lines show in the window they were started from.
 cmake -S "$ROOT" -B "$OUT/build" -DCMAKE_TOOLCHAIN_FILE="$TOOLCHAIN" -DCMAKE_BUILD_TYPE=Release \
   -DCMAKE_LIBRARY_PATH="$CACHE/casemap" -DSFML_DIR="$CACHE/install/lib/cmake/SFML" \
   -DSFML_STATIC_LIBRARIES=TRUE -DKESTROVA_TESTS=OFF -DKESTROVA_BENCH=OFF \
-  -DCMAKE_EXE_LINKER_FLAGS="-static -s -L$CACHE/casemap" >"$OUT/configure.log" \
+  -DCMAKE_EXE_LINKER_FLAGS="-static -s -Wl,--no-insert-timestamp -L$CACHE/casemap" >"$OUT/configure.log" \
   || { cat "$OUT/configure.log"; exit 1; }
 cmake --build "$OUT/build" -j "$JOBS" --target kestrova-servidor kestrova-cliente
 flock -u 9

@@ -15,7 +15,7 @@ EXPECTED = {
     "kestrova-servidor.exe", "kestrova-cliente.exe", "openal32.dll", "y2k.ttf", "hit.wav",
     "PORTA.txt", "README.txt",
     "licenses/README.txt", "licenses/SFML.txt", "licenses/OpenAL-Soft.txt", "licenses/LGPL-2.txt",
-    "licenses/FreeType.txt", "licenses/ogg-vorbis.txt", "licenses/FLAC.txt", "licenses/y2k.ttf.txt",
+    "licenses/FreeType.txt", "licenses/ogg-vorbis.txt", "licenses/FLAC.txt", "licenses/y2k.ttf.txt", "licenses/mingw-w64.txt",
 }
 # What any Windows since 7 has, plus the OpenAL beside the programs.
 ALLOWED_DLLS = {"kernel32.dll", "user32.dll", "gdi32.dll", "advapi32.dll", "msvcrt.dll", "winmm.dll",
@@ -29,6 +29,7 @@ NOTICES = (
     ("licenses/ogg-vorbis.txt", "Xiph.org Foundation"),
     ("licenses/FLAC.txt", "Josh Coalson"),
     ("licenses/y2k.ttf.txt", "Liberation"),
+    ("licenses/mingw-w64.txt", "mingw-w64 project"),
 )
 CONSOLE_SUBSYSTEM = 3
 AMD64 = 0x8664

@@ -33,8 +33,9 @@ mkdir -p "$CACHE"
 CACHE="$(cd "$CACHE" && pwd)"
 TOOLCHAIN="$ROOT/cmake/mingw-w64-x86_64.cmake"
 MINGW=x86_64-w64-mingw32
-JOBS="${KESTROVA_JOBS:-$(nproc)}"
-[ "$JOBS" -le 2 ] || JOBS=2
+# Two compilers at a time unless told otherwise: the build shares its machine
+# with the tests.
+JOBS="${KESTROVA_JOBS:-$(( $(nproc) < 2 ? $(nproc) : 2 ))}"
 
 for tool in $MINGW-g++-posix $MINGW-gcc-posix cmake zip sha256sum; do
   command -v "$tool" >/dev/null || { echo "missing $tool: run tools/install-deps.sh" >&2; exit 1; }
@@ -132,9 +133,10 @@ build_sfml() {
   local key
   key=$( { source_identity; $MINGW-g++-posix --version | head -1; cmake --version | head -1
            cat "$TOOLCHAIN"; declare -f compile_sfml map_library_case; } | sha256sum | cut -d' ' -f1)
-  if [ -f "$CACHE/install/lib/libsfml-graphics-s.a" ] && [ "$(cat "$CACHE/key" 2>/dev/null)" = "$key" ]; then
+  if [ -f "$CACHE/install/lib/libsfml-graphics-s.a" ] && [ -f "$CACHE/source-tree" ] \
+     && [ "$(cat "$CACHE/key" 2>/dev/null)" = "$key" ]; then
     echo "SFML: cached build in $CACHE"
-    if [ -d "$SOURCE" ]; then SFML_SRC="$SOURCE"; else SFML_SRC=$(find "$CACHE/src" -mindepth 1 -maxdepth 1 -type d | head -1); fi
+    if [ -d "$SOURCE" ]; then SFML_SRC="$SOURCE"; else SFML_SRC=$(cat "$CACHE/source-tree"); fi
     map_library_case
     return
   fi
@@ -145,6 +147,7 @@ build_sfml() {
   check_tree
   map_library_case
   compile_sfml
+  echo "$SFML_SRC" >"$CACHE/source-tree"
   echo "$key" >"$CACHE/key"
   echo "SFML: built in $((SECONDS - start)) s into $CACHE"
 }
@@ -161,8 +164,8 @@ step "Kestrova for Windows"
 start=$SECONDS
 # -static: the C++ and thread runtimes go inside the programs, so the folder
 # needs no DLL but OpenAL's. Without a link time stamp, the same sources give
-# the same programs, and so the same zip. The programs stay console programs: their
-# diagnostic lines show in the window they were started from.
+# the same programs, and so the same zip. The programs stay console programs:
+# their diagnostic lines show in the window they were started from.
 cmake -S "$ROOT" -B "$OUT/build" -DCMAKE_TOOLCHAIN_FILE="$TOOLCHAIN" -DCMAKE_BUILD_TYPE=Release \
   -DCMAKE_LIBRARY_PATH="$CACHE/casemap" -DSFML_DIR="$CACHE/install/lib/cmake/SFML" \
   -DSFML_STATIC_LIBRARIES=TRUE -DKESTROVA_TESTS=OFF -DKESTROVA_BENCH=OFF \

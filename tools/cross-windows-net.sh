@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Cross-compiles the network library (with its Winsock platform file) and its
 # tests for 64-bit Windows with Debian's mingw-w64, so the Windows side of the
-# socket layer keeps compiling while we work on Linux. Nothing is run.
+# socket layer keeps compiling while we work on Linux. Nothing is run here: the
+# test windows.net_tests runs the result under wine.
 #
 # Usage: tools/cross-windows-net.sh [output-dir]
 # GoogleTest is built once from Debian's sources (package googletest) into the

@@ -20,7 +20,7 @@ group_packages() {
     test) echo libgtest-dev googletest xvfb xdotool imagemagick x11-utils fonts-dejavu-core python3 iproute2 procps psmisc ;;
     bench) echo libbenchmark-dev ;;
     hardening) echo clang-14 libclang-rt-14-dev libfuzzer-14-dev ;;
-    windows) echo g++-mingw-w64-x86-64 wine wine64 zip ;;
+    windows) echo g++-mingw-w64-x86-64 wine wine64 zip unzip ;;
     package) echo dpkg-dev lintian ;;
     *) return 1 ;;
   esac

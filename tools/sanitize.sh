@@ -35,8 +35,9 @@ keep="$ROOT/$BUILD/keep-gl-driver-loaded.so"
 cc -shared -fPIC -O2 -o "$keep" tools/keep-gl-driver-loaded.c -ldl
 export LD_PRELOAD="$keep${LD_PRELOAD:+:$LD_PRELOAD}"
 
-# The cross-compile check builds for Windows with mingw: nothing to sanitize.
-run=(ctest --test-dir "$BUILD" --output-on-failure -j "$(nproc)" -LE cross "$@")
+# The cross-compile check and the Windows build under wine are mingw's: nothing
+# to sanitize there.
+run=(ctest --test-dir "$BUILD" --output-on-failure -j "$(nproc)" -LE "cross|windows" "$@")
 status=0
 if [ -z "${DISPLAY:-}" ]; then
   xvfb-run -a -s "-screen 0 1600x1200x24" "${run[@]}" || status=$?

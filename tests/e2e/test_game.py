@@ -17,8 +17,12 @@ def frame_figures(lines):
 
 
 class WholeGame(k.KestrovaTestCase):
+    def make_pair(self):
+        """(server, client, relay): each side's build comes from the environment."""
+        return k.real_pair(self.bench)
+
     def test_game_to_ten(self):
-        server, client, relay = k.real_pair(self.bench)
+        server, client, relay = self.make_pair()
 
         # The server serves whenever the ball is at rest and both paddles
         # leave the middle, so most serves go straight through.

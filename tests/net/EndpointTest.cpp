@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <future>
 #include <memory>
 #include <string>
@@ -161,6 +162,13 @@ TEST_F(EndpointTest, UnresolvableHostFailsWithoutConnecting)
 // second server that binds as the first one did is refused.
 TEST_F(EndpointTest, SecondServerOnTheSamePortFailsAtItsFirstSend)
 {
+    // Windows refuses a second bind on a port that a running game holds; wine
+    // gives every socket Linux's SO_REUSEADDR, which lets it through once the
+    // first server has stopped listening, so under wine this case would test
+    // wine, not Windows.
+    if (std::getenv("KESTROVA_UNDER_WINE") != nullptr)
+        GTEST_SKIP() << "under wine: its sockets always reuse addresses, so a second server binds "
+                        "a port held by a running game even where Windows would refuse it";
     StartGame();
 
     Servidor second;

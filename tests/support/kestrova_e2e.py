@@ -1,6 +1,11 @@
 """End-to-end bench for Kestrova: real programs, each on its own Xvfb display,
 driven with xdotool, watched through window captures and real TCP on loopback.
 
+The programs are Linux's from the build directory or, with KESTROVA_PROGRAMS
+(or KESTROVA_SERVER_PROGRAMS / KESTROVA_CLIENT_PROGRAMS for one side) set to
+"windows", the Windows build's from KESTROVA_WINDOWS_DIR, started through wine,
+each on a Windows desktop (wine prefix) of its own.
+
 Everything a test starts goes through a Bench, which stops it again when the
 test ends, passes or fails. Children also die with this process (parent-death
 signal), so a test runner that kills us leaves no Xvfb or game behind.
@@ -8,6 +13,7 @@ signal), so a test runner that kills us leaves no Xvfb or game behind.
 
 import atexit
 import ctypes
+import fcntl
 import os
 import select
 import shutil
@@ -67,6 +73,118 @@ def wait_until(predicate, timeout, what="condition", interval=0.05):
         if time.monotonic() >= deadline:
             raise Timeout("timed out after %.1f s waiting for %s" % (timeout, what))
         time.sleep(interval)
+
+
+# --- where the programs come from -------------------------------------------
+
+LINUX, WINDOWS = "linux", "windows"
+PROGRAM_KINDS = (LINUX, WINDOWS)
+# What a Windows test prints when it cannot run here; ctest reads it as a skip.
+WINDOWS_UNAVAILABLE = "Windows programs unavailable"
+
+
+class Programs:
+    """One build of both programs: Linux's in the build directory, or Windows'
+    in the folder the Windows build packs (KESTROVA_WINDOWS_DIR), run by wine."""
+
+    def __init__(self, kind):
+        if kind not in PROGRAM_KINDS:
+            raise ValueError("programs must be one of %s, not %r" % (PROGRAM_KINDS, kind))
+        self.kind = kind
+        if kind == LINUX:
+            self.directory, self.suffix = build_dir(), ""
+        else:
+            self.directory, self.suffix = os.environ.get("KESTROVA_WINDOWS_DIR"), ".exe"
+
+    def path(self, binary):
+        return os.path.join(self.directory, binary + self.suffix)
+
+    def unavailable(self):
+        """Why these programs cannot run here, or None."""
+        if self.kind == LINUX:
+            return None
+        if not self.directory:
+            return "%s: KESTROVA_WINDOWS_DIR is not set" % WINDOWS_UNAVAILABLE
+        for binary in (SERVER_BINARY, CLIENT_BINARY):
+            if not os.path.isfile(self.path(binary)):
+                return ("%s: no %s (tools/build-windows.sh builds it from the SFML source named by "
+                        "KESTROVA_SFML_SOURCE)" % (WINDOWS_UNAVAILABLE, self.path(binary)))
+        for tool in ("wine", "wineserver", "wineboot"):
+            if shutil.which(tool) is None:
+                return "%s: no %s (apt-get install wine wine64)" % (WINDOWS_UNAVAILABLE, tool)
+        return None
+
+
+def programs_for(binary):
+    """The build a test starts for this role: KESTROVA_SERVER_PROGRAMS or
+    KESTROVA_CLIENT_PROGRAMS, else KESTROVA_PROGRAMS, else Linux's."""
+    role = "SERVER" if binary == SERVER_BINARY else "CLIENT"
+    kind = os.environ.get("KESTROVA_%s_PROGRAMS" % role) or os.environ.get("KESTROVA_PROGRAMS") or LINUX
+    return Programs(kind)
+
+
+def wine_desktops_dir():
+    return os.environ.get("KESTROVA_WINE_PREFIXES") or os.path.join(build_dir(), "wine-desktops")
+
+
+class WineDesktop:
+    """A wine prefix held by one program. A prefix is one Windows desktop,
+    where one window at a time has the keyboard: two Windows players need one
+    each, as they would need two computers. Prefixes are made once (wineboot
+    takes about 20 s) and kept; a lock says which ones are in use, so tests
+    running side by side never share one."""
+
+    READY = "kestrova-ready"
+
+    def __init__(self, root=None):
+        root = root or wine_desktops_dir()
+        os.makedirs(root, exist_ok=True)
+        index = 0
+        while True:
+            path = os.path.join(root, "desktop%d" % index)
+            lock = open(path + ".lock", "w")
+            try:
+                fcntl.flock(lock, fcntl.LOCK_EX | fcntl.LOCK_NB)
+                break
+            except BlockingIOError:
+                lock.close()
+                index += 1
+        self.path, self._lock = path, lock
+        self.env = {"WINEPREFIX": path, "WINEARCH": "win64", "WINEDEBUG": "-all",
+                    # No offer to download .NET or a web browser engine.
+                    "WINEDLLOVERRIDES": "mscoree,mshtml="}
+        if os.path.exists(os.path.join(path, self.READY)):
+            self._end_leftovers()
+        else:
+            self._create()
+
+    def _wine_env(self):
+        env = dict(os.environ, **self.env)
+        env.pop("DISPLAY", None)  # no window while the prefix is made
+        return env
+
+    def _create(self):
+        shutil.rmtree(self.path, ignore_errors=True)
+        started = time.monotonic()
+        subprocess.run(["wineboot", "--init"], env=self._wine_env(), stdin=subprocess.DEVNULL,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=300, check=True)
+        subprocess.run(["wineserver", "--wait"], env=self._wine_env(), timeout=120, check=False)
+        with open(os.path.join(self.path, self.READY), "w") as f:
+            f.write("made in %.1f s\n" % (time.monotonic() - started))
+
+    def _end_leftovers(self):
+        # A program's desktop process and services stay behind it, tied to the
+        # display it ran on: end them, so the next program starts afresh.
+        subprocess.run(["wineserver", "--kill"], env=self._wine_env(), timeout=30, check=False,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        subprocess.run(["wineserver", "--wait"], env=self._wine_env(), timeout=30, check=False,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+    def release(self):
+        try:
+            self._end_leftovers()
+        finally:
+            self._lock.close()
 
 
 # --- processes -------------------------------------------------------------
@@ -501,7 +619,7 @@ class RunDir:
     omit leaves assets out, corrupt fills them with junk, write replaces any
     file with other text."""
 
-    def __init__(self, port, address="127.0.0.1", omit=(), corrupt=(), parent=None):
+    def __init__(self, port, address="127.0.0.1", omit=(), corrupt=(), parent=None, assets_dir=None):
         self.path = tempfile.mkdtemp(prefix="kestrova-e2e-", dir=parent)
         _run_dirs.add(self.path)
         self.port = port
@@ -516,7 +634,7 @@ class RunDir:
             if asset in corrupt:
                 self.write(asset, "not a real %s\n" % asset)
             else:
-                os.symlink(os.path.join(build_dir(), asset), target)
+                os.symlink(os.path.join(assets_dir or build_dir(), asset), target)
 
     def write(self, name, text):
         with open(os.path.join(self.path, name), "w") as f:
@@ -530,19 +648,26 @@ class RunDir:
 class Program:
     # `wrapper` goes before the program's path, e.g. ["ip", "netns", "exec", NAME]
     # to start it inside a network namespace; it must exec the program in its
-    # own place, so the process id stays the program's.
-    # With stdout_pipe the program writes its standard output into a pipe,
-    # which stdout() reads without waiting, instead of into a file.
-    def __init__(self, binary, run_dir, display, log_dir, wrapper=(), stdout_pipe=False):
+    # own place, so the process id stays the program's. `programs` says which
+    # build (Linux's by default); Windows programs run through wine on the
+    # given desktop. With stdout_pipe the program writes its standard output
+    # into a pipe, which stdout() reads without waiting, instead of into a file.
+    def __init__(self, binary, run_dir, display, log_dir, wrapper=(), programs=None, desktop=None,
+                 stdout_pipe=False):
         self.name = binary
         self.display = display
+        programs = programs or Programs(LINUX)
+        env = display.env
+        if programs.kind == WINDOWS:
+            wrapper = list(wrapper) + ["wine"]
+            env = dict(env, **desktop.env)
         os.makedirs(log_dir, exist_ok=True)
         self.stdout_path = os.path.join(log_dir, binary + ".stdout")
         self.stderr_path = os.path.join(log_dir, binary + ".stderr")
         self._piped = b"" if stdout_pipe else None
         with open(self.stdout_path, "wb") as out, open(self.stderr_path, "wb") as err:
-            self.proc = spawn(list(wrapper) + [os.path.join(build_dir(), binary)], cwd=run_dir.path,
-                              env=display.env, stdin=subprocess.DEVNULL,
+            self.proc = spawn(list(wrapper) + [programs.path(binary)], cwd=run_dir.path,
+                              env=env, stdin=subprocess.DEVNULL,
                               stdout=subprocess.PIPE if stdout_pipe else out, stderr=err)
         if stdout_pipe:
             os.set_blocking(self.proc.stdout.fileno(), False)
@@ -866,10 +991,25 @@ class Bench:
         r = RunDir(port, **options)
         return self._own(r, r.remove)
 
-    def start(self, binary, run_dir, display, **options):
+    def wine_desktop(self, fresh=False):
+        """A Windows desktop for one program. Fresh: made for this test alone,
+        as on a machine where wine never ran, and removed after it."""
+        root = tempfile.mkdtemp(prefix="wine-", dir=self.log_dir) if fresh else None
+        d = WineDesktop(root)
+
+        def stop():
+            d.release()
+            if root:
+                shutil.rmtree(root, ignore_errors=True)
+        return self._own(d, stop)
+
+    def start(self, binary, run_dir, display, programs=None, desktop=None, **options):
+        programs = programs or programs_for(binary)
         log_dir = os.path.join(self.log_dir, "%s-%d" % (binary, len(self._cleanups)))
         os.makedirs(log_dir)
-        p = Program(binary, run_dir, display, log_dir, **options)
+        if programs.kind == WINDOWS and desktop is None:
+            desktop = self.wine_desktop()
+        p = Program(binary, run_dir, display, log_dir, programs=programs, desktop=desktop, **options)
         return self._own(p, p.stop)
 
     def start_server(self, run_dir, display):
@@ -960,9 +1100,11 @@ class Side:
 
 
 def _side(bench, binary, title, port, **run_options):
+    programs = programs_for(binary)
     display = bench.display()
+    run_options.setdefault("assets_dir", programs.directory)
     run_dir = bench.run_dir(port, **run_options)
-    program = bench.start(binary, run_dir, display)
+    program = bench.start(binary, run_dir, display, programs)
     window = display.find_window(title)
     return Side(bench, program, display, window, run_dir)
 
@@ -999,6 +1141,11 @@ class KestrovaTestCase(unittest.TestCase):
     """Gives each test a Bench that is closed however the test ends."""
 
     def setUp(self):
+        for binary in (SERVER_BINARY, CLIENT_BINARY):
+            reason = programs_for(binary).unavailable()
+            if reason:
+                print(reason)
+                self.skipTest(reason)
         self.bench = Bench(self.id())
         self.addCleanup(self.bench.close)
 

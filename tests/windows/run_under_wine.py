@@ -1,0 +1,41 @@
+"""Runs a Windows console program (a test binary) under wine on a Windows
+desktop of its own and ends with its exit status. Prints why and ends with
+status 77, which ctest counts as a skip, when wine is missing.
+
+Usage: run_under_wine.py PROGRAM.exe [arguments...]
+"""
+
+import os
+import shutil
+import subprocess
+import sys
+
+import kestrova_e2e as k
+
+SKIP = 77
+
+
+def main(argv):
+    if len(argv) < 2:
+        print(__doc__)
+        return 2
+    for tool in ("wine", "wineserver", "wineboot"):
+        if shutil.which(tool) is None:
+            print("%s: no %s (apt-get install wine wine64)" % (k.WINDOWS_UNAVAILABLE, tool))
+            return SKIP
+    if not os.path.isfile(argv[1]):
+        print("no %s: it is built by the cross-compile test (ctest -R net.windows_cross_compile)" % argv[1])
+        return 1
+    desktop = k.WineDesktop()
+    try:
+        # The tests read this to leave out what wine cannot show of Windows.
+        env = dict(os.environ, KESTROVA_UNDER_WINE="1", **desktop.env)
+        env.pop("DISPLAY", None)
+        return subprocess.run(["wine"] + argv[1:], env=env, stdin=subprocess.DEVNULL,
+                              timeout=600).returncode
+    finally:
+        desktop.release()
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv))

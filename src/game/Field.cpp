@@ -9,8 +9,8 @@
 #include <SFML/System/Sleep.hpp>
 #include <SFML/Window/Event.hpp>
 
+#include <charconv>
 #include <cstdio>
-#include <sstream>
 
 namespace {
 
@@ -27,6 +27,28 @@ const char* const kSemServidor = "Nao ha SERVIDOR conectado.\r\n\r\n     O jogo 
 
 // A notice stays on screen this long before the program ends, so the player can read it.
 const sf::Time kNoticePause = sf::seconds(5.f);
+
+// The blanks a stream skips before a number in the classic locale.
+bool IsBlank(char c) {
+    return c == ' ' || (c >= '\t' && c <= '\r');
+}
+
+// The client's action as a stream would read an int from the text, without
+// building a stream every frame: blanks, an optional sign, decimal digits up
+// to the first other character. No number, or one outside an int, is 0.
+int ReadActionNumber(const std::string& text) {
+    const char* first = text.data();
+    const char* const last = first + text.size();
+    while (first != last && IsBlank(*first)) ++first;
+    // from_chars takes a minus but no plus; after a plus only digits may follow.
+    if (first != last && *first == '+') {
+        ++first;
+        if (first == last || *first < '0' || *first > '9') return 0;
+    }
+    int value = 0;
+    const std::from_chars_result read = std::from_chars(first, last, value);
+    return read.ec == std::errc() ? value : 0;
+}
 
 void StyleText(sf::Text& text, const sf::Font& font, sf::Vector2f position, float scale) {
     text.setFont(font);
@@ -299,10 +321,7 @@ std::string Field::GerarMensagemServidor() const {
 void Field::ProcessarRespostaCliente(const std::string& text) {
     // Read as a stream reads an int; anything else, including a number too
     // large for an int, counts as no action.
-    std::istringstream in(text);
-    int action = 0;
-    if (!(in >> action)) action = 0;
-    _acaoCliente = action;
+    _acaoCliente = ReadActionNumber(text);
 }
 
 void Field::ProcessarRespostaServidor(const std::string& text) {

@@ -105,7 +105,9 @@ bool Field::TakeEvents() {
     while (_window->pollEvent(event)) {
         if (event.type == sf::Event::Closed) return false;
         if (event.type == sf::Event::KeyPressed && event.key.code == sf::Keyboard::Escape) return false;
+        _keyWatch.Take(event);
     }
+    if (_keyWatch.NeedsAsking()) _keyWatch.Ask(*_window);
     return true;
 }
 
@@ -199,7 +201,7 @@ void Field::DrawLimits() {
 
 HeldKeys Field::ReadKeys() const {
     if (_injectedKeys) return *_injectedKeys;
-    if (_window) return ReadHeldKeys(*_window);
+    if (_window) return _keyWatch.Held();
     return HeldKeys();
 }
 

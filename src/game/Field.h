@@ -101,6 +101,7 @@ private:
     CellBatch _cells;
     bool _batched = true;
     const HeldKeys* _injectedKeys = nullptr;
+    KeyWatch _keyWatch;
     std::unique_ptr<Cliente> _cliente;
     std::unique_ptr<Servidor> _servidor;
 };

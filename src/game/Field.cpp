@@ -294,10 +294,17 @@ int Field::PeggleHit_SP() {
 }
 
 void Field::UpdateScoreTexts() {
+    // Called every frame, but the scores change a few times a game: rebuilding
+    // both texts (two strings, each widened for the text) only then spares
+    // every other frame the work.
+    if (_scoreTextsSet && _textClientScore == _nClientScore && _textServerScore == _nServerScore) return;
     _szServerScore = "Score: " + Int2Txt(_nServerScore);
     _szClientScore = "Score: " + Int2Txt(_nClientScore);
     _sfClientScore.setString(_szClientScore);
     _sfServerScore.setString(_szServerScore);
+    _textClientScore = _nClientScore;
+    _textServerScore = _nServerScore;
+    _scoreTextsSet = true;
 }
 
 void Field::EndGame() {

@@ -98,6 +98,11 @@ private:
     int _acaoCliente = 0;
     int _amIServer;
 
+    // The scores the two score texts were last set from.
+    bool _scoreTextsSet = false;
+    int _textClientScore = 0;
+    int _textServerScore = 0;
+
     CellBatch _cells;
     bool _batched = true;
     const HeldKeys* _injectedKeys = nullptr;

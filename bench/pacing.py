@@ -21,7 +21,8 @@ figure with its lowest and highest value, and the ratio split by start order.
 Several builds can be set against each other, e.g. before and after a change:
 each run then plays one game per build (in turn, each beside its own reference
 window) and the summary adds each build's CPU ratio over the first one's, paired
-run by run.
+run by run, and over the build before it from the third on: listed in the
+order the changes were made, that is each change's own effect.
 
     python3 bench/pacing.py [--build-dir build] [--seconds 30] [--runs 6]
     python3 bench/pacing.py --variant before=../old/build --variant after=build
@@ -79,6 +80,12 @@ def cpu_seconds_between(before, after):
     in between counts from zero (one that ended in between is lost, and the
     game's threads live as long as it does)."""
     return sum(ns - before.get(tid, 0) for tid, ns in after.items()) / 1e9
+
+
+def load_average():
+    """The machine's one-minute load average."""
+    with open("/proc/loadavg") as f:
+        return float(f.read().split()[0])
 
 
 def peak_rss_mb(pid):
@@ -193,6 +200,7 @@ def measure(bench, seconds, reference_dir, reference_first):
         if not program.running():
             raise RuntimeError("%s ended before the measure began" % name)
 
+    load_before = load_average()
     start = time.monotonic()
     before = {name: thread_times(p.pid) for name, p in programs}
     play(server, client, relay, seconds)
@@ -213,8 +221,10 @@ def measure(bench, seconds, reference_dir, reference_first):
     rows["server"]["frames"] = interval_figures(relay.states.lines(), start, end)
     rows["client"]["frames"] = interval_figures(relay.actions.lines(), start, end)
     rows["reference_first"] = reference_first
-    rows["title"] = "%.1f s of play, reference started %s, scores %d:%d at the end" % (
-        (wall, "first" if reference_first else "second") + latest_scores(relay))
+    # The machine's load over the game, beside it: the figures of a busy machine read differently.
+    rows["load"] = (load_before + load_average()) / 2
+    rows["title"] = "%.1f s of play, reference started %s, load %.1f, scores %d:%d at the end" % (
+        (wall, "first" if reference_first else "second", rows["load"]) + latest_scores(relay))
     return rows
 
 
@@ -259,7 +269,7 @@ def ranged(figure, form):
     return (form + " [" + form + ", " + form + "]") % (median, low, high)
 
 
-def report_summary(variant, games, baseline=None):
+def report_summary(variant, games, baselines=()):
     rows = summarise(games)
     print()
     print("Kestrova pacing, %s: median [lowest, highest] of %d games, each beside its own reference window"
@@ -276,14 +286,14 @@ def report_summary(variant, games, baseline=None):
             frames = "%-26s %-26s" % ("-", "-")
         print("%-10s %s %-24s %-20s %-20s" % (name, frames, ranged(row["cpu"], "%.2f"), ranged(row["x ref"], "%.2f"),
                                              ranged(row["+ref"], "%+.1f")))
-    print("Peak memory: server %.1f MB, client %.1f MB, reference %.1f MB (medians)."
-          % tuple(rows[name]["rss"][0] for name in PROGRAMS))
+    print("Peak memory: server %.1f MB, client %.1f MB, reference %.1f MB (medians). Load average over "
+          "the games: %s on %d processors." % (tuple(rows[name]["rss"][0] for name in PROGRAMS) +
+                                              (ranged(spread(g["load"] for g in games), "%.1f"), os.cpu_count())))
     print("x ref by start order (median): server %.2f with the pair started first, %.2f with the reference "
           "first; client %.2f and %.2f."
           % (rows["server"]["pair first"], rows["server"]["reference first"], rows["client"]["pair first"],
              rows["client"]["reference first"]))
-    if baseline:
-        base_name, base_games = baseline
+    for base_name, base_games in baselines:
         for name in ("server", "client"):
             paired = [g[name]["x ref"] / b[name]["x ref"] for g, b in zip(games, base_games)]
             print("%s x ref over %s's, paired by run: %s" % (name, base_name, ranged(spread(paired), "%.3f")))
@@ -354,9 +364,11 @@ def main():
                 rows = measure(bench, args.seconds, reference_dir, reference_first=(run + position) % 2 == 1)
             games[name].append(rows)
             report_game(rows, "%s, run %d of %d: %s" % (name, run + 1, args.runs, rows["title"]))
+    # Each build against the first and, for a third build on, against the one
+    # before it: listed in the order changes were made, that is each change's own effect.
     for position, (name, _) in enumerate(variants):
-        baseline = (variants[0][0], games[variants[0][0]]) if position > 0 else None
-        report_summary(name, games[name], baseline)
+        earlier = sorted({0, position - 1}) if position > 0 else []
+        report_summary(name, games[name], [(variants[i][0], games[variants[i][0]]) for i in earlier])
     return 0
 
 

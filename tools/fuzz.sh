@@ -16,6 +16,7 @@
 # tests/fuzz/regressions/<target>/ so every test run replays it.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+bash tools/install-deps.sh test hardening
 # The state and receive targets lay out text, which needs an X display.
 if [ -z "${DISPLAY:-}" ]; then
   exec xvfb-run -a -s "-screen 0 1024x768x24" bash "$0" "$@"

@@ -9,6 +9,7 @@
 # Environment: BUILD (default build-asan), CXX (default clang++-14).
 set -euo pipefail
 cd "$(dirname "$0")/.."
+bash tools/install-deps.sh test hardening
 ROOT=$PWD
 BUILD=${BUILD:-build-asan}
 CXX=${CXX:-clang++-14}
@@ -16,7 +17,7 @@ CXX=${CXX:-clang++-14}
 flags="-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer"
 cmake -S . -B "$BUILD" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER="$CXX" \
   -DCMAKE_CXX_FLAGS="$flags" -DCMAKE_EXE_LINKER_FLAGS="$flags" \
-  -DKESTROVA_BENCH=OFF ${CMAKE_ARGS:-}
+  -DKESTROVA_TESTS=ON -DKESTROVA_BENCH=OFF ${CMAKE_ARGS:-}
 cmake --build "$BUILD" -j "$(nproc)"
 
 # Reports go to files named after the process id as well as failing the

@@ -17,7 +17,10 @@ bool IsLoss(int error, Blocking blocking) {
 SocketHandle OpenEndpointSocket(const char* startFailure, bool (*start)()) {
     // A start-up that failed holds nothing, so there is nothing to release.
     if (!start()) {
+        // Out at once, like the settings diagnostics: the program goes on to
+        // wait out its notice, and may be ended meanwhile.
         std::fputs(startFailure, stdout);
+        std::fflush(stdout);
         return kInvalidSocket;
     }
     SocketHandle socket = OpenTcpSocket();

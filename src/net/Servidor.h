@@ -22,5 +22,10 @@ public:
     std::string receber();
 
 private:
+    void LetPortGoOnceClosed();
+
     SocketHandle Socket;
+    // What keeps the port ours after the one client came in, until the
+    // connection closes; nothing on platforms where the connection does that.
+    SocketHandle _listener;
 };

@@ -32,6 +32,18 @@ bool ConnectIPv4(SocketHandle socket, std::uint32_t address, std::uint16_t port)
 bool BindAnyIPv4(SocketHandle socket, std::uint16_t port);
 void Listen(SocketHandle socket, int backlog);
 SocketHandle Accept(SocketHandle socket);
+
+// A server's port belongs to one game at a time. Bound this way, no second
+// server can take it while this one waits or plays, and a server started once
+// the game is over binds it at once, however the old connection is ending.
+bool BindServerIPv4(SocketHandle socket, std::uint16_t port);
+// Called on the listening socket once the one client is in: later clients are
+// refused at once, yet no other server can bind the port while the game's
+// connection is open. Gives back what must be closed with that connection to
+// let the port go (kInvalidSocket when nothing is left to close); it holds no
+// share of the socket layer, so it may be closed after the layer's release.
+SocketHandle StopListening(SocketHandle listener);
+
 // For a socket bound to port 0: the port the system chose, or 0.
 std::uint16_t LocalPort(SocketHandle socket);
 

@@ -120,6 +120,29 @@ void Listen(SocketHandle socket, int backlog) {
     listen(Fd(socket), backlog);
 }
 
+// The connections accepted from this socket take SO_REUSEADDR over from it.
+// A game's connection can outlive its server by a minute (TIME_WAIT, or a
+// FIN_WAIT2 towards a client that has not gone yet); with the flag on both the
+// old connection and the next server, the next server's bind is not refused
+// over it. A listening socket still refuses every such bind.
+bool BindServerIPv4(SocketHandle socket, std::uint16_t port) {
+    int on = 1;
+    setsockopt(Fd(socket), SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+    return BindAnyIPv4(socket, port);
+}
+
+// Linux: shutting down a listening socket stops it listening (clients waiting
+// to be accepted and later ones are refused) but leaves it bound to the port
+// we named. With its SO_REUSEADDR cleared it then refuses the bind of any
+// second server, with the flag or without, until we close it. The connection
+// keeps its own flag, so once the game is over nothing of it blocks a restart.
+SocketHandle StopListening(SocketHandle listener) {
+    int off = 0;
+    setsockopt(Fd(listener), SOL_SOCKET, SO_REUSEADDR, &off, sizeof off);
+    shutdown(Fd(listener), SHUT_RD);
+    return listener;
+}
+
 SocketHandle Accept(SocketHandle socket) {
     int fd = accept(Fd(socket), nullptr, nullptr);
     if (fd >= 0) {

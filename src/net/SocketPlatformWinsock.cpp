@@ -100,6 +100,25 @@ void Listen(SocketHandle socket, int backlog) {
     listen(Native(socket), backlog);
 }
 
+// SO_EXCLUSIVEADDRUSE, set before the bind, keeps the port ours against every
+// later bind, with SO_REUSEADDR or without, for as long as this socket or a
+// connection it accepted is open; without it, any program binding with
+// SO_REUSEADDR could take the port from under a game. Windows documents that
+// such a port can stay taken while its last connection finishes a graceful
+// close; a client's next message resets that connection as soon as it comes.
+bool BindServerIPv4(SocketHandle socket, std::uint16_t port) {
+    BOOL on = TRUE;
+    setsockopt(Native(socket), SOL_SOCKET, SO_EXCLUSIVEADDRUSE, reinterpret_cast<const char*>(&on), sizeof on);
+    return BindAnyIPv4(socket, port);
+}
+
+// Winsock cannot take a socket out of listening; closing it refuses later
+// clients, and the accepted connection keeps the port exclusively ours.
+SocketHandle StopListening(SocketHandle listener) {
+    closesocket(Native(listener));
+    return kInvalidSocket;
+}
+
 SocketHandle Accept(SocketHandle socket) {
     return Handle(SendAtOnce(accept(Native(socket), nullptr, nullptr)));
 }

@@ -12,11 +12,15 @@ const std::string::size_type kAddressLength = 15;
 
 }  // namespace
 
+// The diagnostics are flushed where they are printed: on a pipe or a file the
+// output is buffered, and the program goes on to wait in accept or connect,
+// where a player who ends it would otherwise never see why it waits there.
 std::string SocketsUtil::CarregaIPDoArquivo() {
     std::string address = kDefaultAddress;
     std::ifstream file("IP-SERVIDOR.txt");
     if (!file) {
         std::printf("Erro ao abrir o arquivo IP-SERVIDOR.txt !\n");
+        std::fflush(stdout);
         return address;
     }
     // Bounded, so a huge file with no whitespace is never read whole.
@@ -30,6 +34,7 @@ int SocketsUtil::CarregaPortaDoArquivo() {
     std::ifstream file("PORTA.txt");
     if (!file) {
         std::printf("Erro ao abrir o arquivo PORTA.txt !\n");
+        std::fflush(stdout);
         return port;
     }
     // A number too large for an int fails the read like a word does.

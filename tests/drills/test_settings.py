@@ -1,9 +1,11 @@
 """Settings files that are huge, binary, negative or out of range. The port's
 low 16 bits name the port; what does not read as a number gives 80; the
 address is the first word, cut to 15 characters. Each program must then do
-what that setting implies, and exit 0."""
+what that setting implies, and exit 0. A missing file's line must be readable
+on standard output while the program still waits or plays."""
 
 import os
+import subprocess
 import time
 import unittest
 
@@ -126,6 +128,46 @@ class ClientSettings(DrillCase):
                     self.assertNoticeThenExit(client, time.monotonic())
                 else:
                     self.assertNoticeThenExit(client, client.started)
+
+
+class DiagnosticsBeforeWaiting(DrillCase):
+    """A missing settings file is reported on standard output while the program
+    waits for or plays with its peer, not only when it ends: a pipe or a file
+    buffers what the program prints, and a player may end a waiting server."""
+
+    OUTPUTS = [("pipe", True), ("file", False)]
+
+    def test_server_without_port_file(self):
+        # Without PORTA.txt the server takes port 80: in a network namespace of
+        # its own nobody holds that port, and root may bind it.
+        if os.geteuid() != 0:
+            self.skipTest("port 80 in a network namespace of its own needs root")
+        if subprocess.run(["unshare", "--net", "true"], capture_output=True).returncode != 0:
+            self.skipTest("this machine gives no network namespace of its own (unshare --net)")
+        for name, pipe in self.OUTPUTS:
+            with self.subTest(name):
+                server = self.bench.start(k.SERVER_BINARY, self.bench.run_dir(None), self.bench.display(),
+                                          wrapper=["unshare", "--net"], stdout_pipe=pipe)
+                k.wait_until(lambda: 80 in listening_ports(server.pid), 15, "the server waiting on port 80")
+                k.wait_until(lambda: "Erro ao abrir o arquivo PORTA.txt !\n" in server.stdout(), 5,
+                             "the missing port file's line")
+                self.assertIn(80, listening_ports(server.pid), "the server still waiting for its client")
+                server.stop()
+
+    def test_client_without_address_file(self):
+        # Without IP-SERVIDOR.txt the client connects to localhost.
+        for name, pipe in self.OUTPUTS:
+            with self.subTest(name):
+                port = k.free_port()
+                peer = self.bench.scripted_server(port)
+                client = self.bench.start(k.CLIENT_BINARY, self.bench.run_dir(port, address=None),
+                                          self.bench.display(), stdout_pipe=pipe)
+                peer.accept()
+                peer.actions.wait_for(5, 15)
+                k.wait_until(lambda: "Erro ao abrir o arquivo IP-SERVIDOR.txt !\n" in client.stdout(), 5,
+                             "the missing address file's line")
+                self.assertTrue(client.running(), "the client still playing")
+                client.stop()
 
 
 if __name__ == "__main__":

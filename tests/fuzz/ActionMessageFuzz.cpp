@@ -5,6 +5,7 @@
 #include "FuzzSupport.h"
 
 #include "pieces/ClientPad.h"
+#include "pieces/ServerPad.h"
 
 #include <sstream>
 
@@ -43,8 +44,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(moved >= 1 && moved <= 62, "client paddle on row %d", moved);
     FUZZ_CHECK(moved - row >= -1 && moved - row <= 1, "client paddle jumped from row %d to %d", row, moved);
 
+    // The state sent after that frame, formatted here from what the field holds.
+    const sf::Vector2i cp = field.GetClientPad().GetPosition();
+    const sf::Vector2i sp = field.GetServerPad().GetPosition();
+    const sf::Vector2i pg = field.GetPeggle().GetPosition();
+    char expectedState[160];
+    std::snprintf(expectedState, sizeof expectedState, "%d,%d,%d,%d,%d,%d,%d,%d,%d,666\r\n", cp.x, cp.y, sp.x, sp.y,
+                  pg.x, pg.y, field.GetClientScore(), field.GetServerScore(), field.GetHadBip());
     const std::string state = field.GerarMensagemServidor();
-    FUZZ_CHECK(state.size() > 6 && state.compare(state.size() - 6, 6, ",666\r\n") == 0, "state %s",
-               state.c_str());
+    FUZZ_CHECK(state == expectedState, "state %s, expected %s", state.c_str(), expectedState);
     return 0;
 }

@@ -16,6 +16,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const int port = settings.CarregaPortaDoArquivo();
     const int expected = ReadIntOr(bytes, 80);
     FUZZ_CHECK(port == expected, "port %d, expected %d", port, expected);
-    FUZZ_CHECK(PortNumber(port) == static_cast<std::uint16_t>(port & 0xffff), "port number of %d", port);
+    // The port on the wire is the setting's remainder modulo 65536, counted
+    // upwards from 0 for negative settings too.
+    const long long wrapped = ((static_cast<long long>(port) % 65536) + 65536) % 65536;
+    FUZZ_CHECK(PortNumber(port) == wrapped, "port number %u of %d, expected %lld", PortNumber(port), port, wrapped);
     return 0;
 }

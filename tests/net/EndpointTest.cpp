@@ -155,6 +155,8 @@ TEST_F(EndpointTest, UnresolvableHostFailsWithoutConnecting)
     EXPECT_EQ(cliente.enviar("0\r\n"), -1);
 }
 
+// The port stays the game's even though nothing listens on it any more: a
+// second server that binds as the first one did is refused.
 TEST_F(EndpointTest, SecondServerOnTheSamePortFailsAtItsFirstSend)
 {
     StartGame();
@@ -172,6 +174,63 @@ TEST_F(EndpointTest, SecondServerOnTheSamePortFailsAtItsFirstSend)
     ASSERT_EQ(_cliente->enviar("1\r\n"), 0);
     EXPECT_EQ(_servidor->receber(), "1\r\n");
 }
+
+// However the last game on a port ended, the next server binds it and serves
+// at once: a rematch must not wait for the old connection to fade away.
+enum class Ending { ServerLeftThenClient, ServerLeftClientStays, ServerLeftWithAnActionUnread, ClientLeft };
+
+struct RestartCase
+{
+    const char* name;
+    Ending ending;
+};
+
+void PrintTo(const RestartCase& c, std::ostream* out) { *out << c.name; }
+
+class RestartTest : public EndpointTest, public ::testing::WithParamInterface<RestartCase>
+{
+};
+
+TEST_P(RestartTest, NextServerOnThePortServesAtOnce)
+{
+    StartGame();
+    // Only the old endpoints this case has not ended stay until the test ends,
+    // as a server showing its notice or a client not yet gone would.
+    std::shared_ptr<Servidor> oldServidor = std::move(_servidor);
+    std::unique_ptr<Cliente> oldCliente = std::move(_cliente);
+    switch (GetParam().ending) {
+    case Ending::ServerLeftThenClient:
+        // The server closed first, so its side of the connection waits in
+        // TIME_WAIT; the client sent nothing more, which would have reset it.
+        oldServidor.reset();
+        oldCliente.reset();
+        break;
+    case Ending::ServerLeftClientStays: oldServidor.reset(); break;
+    case Ending::ServerLeftWithAnActionUnread:
+        ASSERT_EQ(oldCliente->enviar("1\r\n"), 0);
+        oldServidor.reset();
+        break;
+    case Ending::ClientLeft:
+        oldCliente.reset();
+        ASSERT_TRUE(WaitFor([&] { return oldServidor->enviar("0\r\n") == -1; }, kArrivalLimit));
+        break;
+    }
+
+    StartGame();
+    ASSERT_EQ(_servidor->enviar("2,32,97,32,50,37,0,0,0,666\r\n"), 0);
+    std::vector<std::size_t> pieces;
+    EXPECT_EQ(ClientReceives(28, pieces), "2,32,97,32,50,37,0,0,0,666\r\n");
+    ASSERT_EQ(_cliente->enviar("0\r\n"), 0);
+    EXPECT_EQ(_servidor->receber(), "0\r\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RestartTest,
+    ::testing::Values(RestartCase{"ServerLeftThenClient", Ending::ServerLeftThenClient},
+                      RestartCase{"ServerLeftClientStays", Ending::ServerLeftClientStays},
+                      RestartCase{"ServerLeftWithAnActionUnread", Ending::ServerLeftWithAnActionUnread},
+                      RestartCase{"ClientLeftServerShowsItsNotice", Ending::ClientLeft}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(EndpointTest, SecondClientIsRefusedOnceTheGameHasStarted)
 {
@@ -404,7 +463,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, PortLowBitsTest,
 // Socket numbers are reused at once, so an endpoint that closed its socket on a
 // failure must not close it again when destroyed: by then the number may belong
 // to someone else.
-enum class Failure { RefusedConnect, FailedBind, LostServer };
+enum class Failure { RefusedConnect, FailedBind, LostServer, LostClient };
 
 struct ClosedEndpointCase
 {
@@ -441,6 +500,12 @@ TEST_P(ClosedEndpointTest, DestructionLeavesReusedSocketsAlone)
         ASSERT_TRUE(WaitFor([&] { return _cliente->enviar("0\r\n") == -1; }, kArrivalLimit));
         cliente = std::move(_cliente);
         break;
+    case Failure::LostClient:
+        // The server lets its port go with the connection, not when destroyed.
+        StartGame();
+        _cliente.reset();
+        ASSERT_TRUE(WaitFor([&] { return _servidor->enviar("0\r\n") == -1; }, kArrivalLimit));
+        break;
     }
 
     // Enough new sockets to take every number the failures gave back.
@@ -453,6 +518,7 @@ TEST_P(ClosedEndpointTest, DestructionLeavesReusedSocketsAlone)
     }
     cliente.reset();
     servidor.reset();
+    _servidor.reset();
 
     for (std::uint16_t port : ports)
         EXPECT_TRUE(RawPeer().ConnectTo(port)) << "port " << port;
@@ -462,7 +528,8 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, ClosedEndpointTest,
     ::testing::Values(ClosedEndpointCase{"ClientAfterRefusedConnect", Failure::RefusedConnect},
                       ClosedEndpointCase{"ServerAfterFailedBind", Failure::FailedBind},
-                      ClosedEndpointCase{"ClientAfterLosingTheServer", Failure::LostServer}),
+                      ClosedEndpointCase{"ClientAfterLosingTheServer", Failure::LostServer},
+                      ClosedEndpointCase{"ServerAfterLosingTheClient", Failure::LostClient}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct StartFailureCase

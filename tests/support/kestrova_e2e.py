@@ -463,10 +463,13 @@ def white_outside_texts(picture):
 # --- run directories and programs ------------------------------------------
 
 
-def listening_sockets(tables=("/proc/net/tcp", "/proc/net/tcp6")):
-    """(port, socket inode) of every listening TCP socket in these tables, read
-    without connecting (a connection would take the one client the server accepts)."""
-    found = set()
+_TCP_TABLES = ("/proc/net/tcp", "/proc/net/tcp6")
+# The kernel's numbers for the TCP states in those tables.
+TCP_FIN_WAIT2, TCP_TIME_WAIT, TCP_LISTEN = "05", "06", "0A"
+
+
+def _tcp_sockets(tables):
+    """(local port, state, socket inode) of every TCP socket in these tables."""
     for table in tables:
         try:
             with open(table) as f:
@@ -475,9 +478,19 @@ def listening_sockets(tables=("/proc/net/tcp", "/proc/net/tcp6")):
             continue
         for row in rows:
             fields = row.split()
-            if fields[3] == "0A":
-                found.add((int(fields[1].rsplit(":", 1)[1], 16), fields[9]))
-    return found
+            yield int(fields[1].rsplit(":", 1)[1], 16), fields[3], fields[9]
+
+
+def listening_sockets(tables=_TCP_TABLES):
+    """(port, socket inode) of every listening TCP socket in these tables, read
+    without connecting (a connection would take the one client the server accepts)."""
+    return {(port, inode) for port, state, inode in _tcp_sockets(tables) if state == TCP_LISTEN}
+
+
+def connection_states(port, tables=_TCP_TABLES):
+    """The states of the sockets on this local TCP port that do not listen:
+    what is left of a game that has ended."""
+    return [state for p, state, _ in _tcp_sockets(tables) if p == port and state != TCP_LISTEN]
 
 
 def is_listening(port):
@@ -527,15 +540,21 @@ class Program:
     # `wrapper` goes before the program's path, e.g. ["ip", "netns", "exec", NAME]
     # to start it inside a network namespace; it must exec the program in its
     # own place, so the process id stays the program's.
-    def __init__(self, binary, run_dir, display, log_dir, wrapper=()):
+    # With stdout_pipe the program writes its standard output into a pipe,
+    # which stdout() reads without waiting, instead of into a file.
+    def __init__(self, binary, run_dir, display, log_dir, wrapper=(), stdout_pipe=False):
         self.name = binary
         self.display = display
         os.makedirs(log_dir, exist_ok=True)
         self.stdout_path = os.path.join(log_dir, binary + ".stdout")
         self.stderr_path = os.path.join(log_dir, binary + ".stderr")
+        self._piped = b"" if stdout_pipe else None
         with open(self.stdout_path, "wb") as out, open(self.stderr_path, "wb") as err:
             self.proc = spawn(list(wrapper) + [os.path.join(build_dir(), binary)], cwd=run_dir.path,
-                              env=display.env, stdin=subprocess.DEVNULL, stdout=out, stderr=err)
+                              env=display.env, stdin=subprocess.DEVNULL,
+                              stdout=subprocess.PIPE if stdout_pipe else out, stderr=err)
+        if stdout_pipe:
+            os.set_blocking(self.proc.stdout.fileno(), False)
         self.started = time.monotonic()
         self.ended = None
 
@@ -562,10 +581,25 @@ class Program:
 
     def stop(self):
         _stop(self.proc)
+        if self.proc.stdout is not None:
+            self.stdout()
+            self.proc.stdout.close()
 
     def stdout(self):
-        with open(self.stdout_path, errors="replace") as f:
-            return f.read()
+        """What the program has written to its standard output so far."""
+        if self._piped is None:
+            with open(self.stdout_path, errors="replace") as f:
+                return f.read()
+        if not self.proc.stdout.closed:
+            while True:
+                try:
+                    chunk = os.read(self.proc.stdout.fileno(), 4096)
+                except BlockingIOError:
+                    break
+                if not chunk:
+                    break
+                self._piped += chunk
+        return self._piped.decode(errors="replace")
 
 
 # --- scripted peers and relay ----------------------------------------------
@@ -841,10 +875,10 @@ class Bench:
         r = RunDir(port, **options)
         return self._own(r, r.remove)
 
-    def start(self, binary, run_dir, display):
+    def start(self, binary, run_dir, display, **options):
         log_dir = os.path.join(self.log_dir, "%s-%d" % (binary, len(self._cleanups)))
         os.makedirs(log_dir)
-        p = Program(binary, run_dir, display, log_dir)
+        p = Program(binary, run_dir, display, log_dir, **options)
         return self._own(p, p.stop)
 
     def start_server(self, run_dir, display):

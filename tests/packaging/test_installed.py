@@ -1,0 +1,175 @@
+"""The installed package as a player meets it: both menu entries start their
+launchers, each on its own Xvfb display, with a fresh HOME; the two programs
+play against each other, Escape ends both with status 0, and the settings
+are left in the player's run folder.
+
+Needs the kestrova package installed; tools/check-package.sh installs it,
+runs this and removes it again. KESTROVA_BUILD_DIR names where logs go.
+"""
+
+import configparser
+import os
+import shutil
+import socket
+import subprocess
+import tempfile
+import time
+import unittest
+
+import kestrova_e2e as k
+
+GAME_PORT = 27015
+ASSETS_DIR = "/usr/share/kestrova"
+
+
+def installed_files():
+    result = subprocess.run(["dpkg", "-L", "kestrova"], capture_output=True, text=True)
+    if result.returncode != 0:
+        raise unittest.SkipTest("the kestrova package is not installed")
+    return [line for line in result.stdout.splitlines() if line.startswith("/")]
+
+
+def player_path():
+    """The PATH a player's login gets on Debian (root's lacks the games folder)."""
+    try:
+        with open("/etc/login.defs") as f:
+            for line in f:
+                fields = line.split()
+                if len(fields) == 2 and fields[0] == "ENV_PATH":
+                    return fields[1].partition("PATH=")[2]
+    except OSError:
+        pass
+    return "/usr/local/bin:/usr/bin:/bin:/usr/local/games:/usr/games"
+
+
+def menu_entry(path):
+    parser = configparser.ConfigParser(interpolation=None)
+    parser.optionxform = str
+    parser.read(path)
+    return parser["Desktop Entry"]
+
+
+def port_is_free(port):
+    if k.is_listening(port):
+        return False
+    with socket.socket(socket.AF_INET, socket.SOCK_STREAM) as s:
+        try:
+            s.bind(("0.0.0.0", port))
+        except OSError:
+            return False
+    return True
+
+
+class Launched:
+    """A launcher started as the menu starts it; the launcher becomes the game."""
+
+    def __init__(self, command, env, log_dir, name):
+        self.name = name
+        self.stdout_path = os.path.join(log_dir, name + ".stdout")
+        with open(self.stdout_path, "wb") as out, open(os.path.join(log_dir, name + ".stderr"), "wb") as err:
+            self.proc = k.spawn(command, env=env, cwd="/", stdin=subprocess.DEVNULL, stdout=out, stderr=err)
+
+    def running(self):
+        return self.proc.poll() is None
+
+    def wait(self, timeout):
+        try:
+            return self.proc.wait(timeout)
+        except subprocess.TimeoutExpired:
+            raise k.Timeout("%s still running after %.1f s" % (self.name, timeout))
+
+    def stop(self):
+        if self.proc.poll() is None:
+            self.proc.kill()
+            self.proc.wait()
+
+    def stdout(self):
+        with open(self.stdout_path, errors="replace") as f:
+            return f.read()
+
+
+class InstalledGame(k.KestrovaTestCase):
+    def setUp(self):
+        super().setUp()
+        self.files = installed_files()
+        self.home = tempfile.mkdtemp(prefix="kestrova-player-")
+        self.addCleanup(shutil.rmtree, self.home, True)
+        self.folder = os.path.join(self.home, ".local", "share", "kestrova")
+        self.entries = {}
+        for path in self.files:
+            if path.endswith(".desktop"):
+                entry = menu_entry(path)
+                self.entries[os.path.basename(entry["Exec"])] = entry
+
+    def test_menu_entries(self):
+        self.assertEqual({"kestrova-servidor", "kestrova-cliente"}, set(self.entries))
+        icons = [p for p in self.files if "/icons/hicolor/" in p and os.path.basename(p).startswith("kestrova.")]
+        self.assertTrue(icons, "an icon in the hicolor theme")
+        for command, entry in self.entries.items():
+            with self.subTest(entry=command):
+                self.assertIn("Game", entry["Categories"].split(";"))
+                self.assertEqual("false", entry["Terminal"])
+                self.assertTrue(all(os.path.basename(p).split(".")[0] == entry["Icon"] for p in icons))
+                # The menu's command is the one a player types.
+                self.assertEqual(entry["Exec"], shutil.which(command, path=player_path()))
+
+    def start(self, command, display):
+        env = {"HOME": self.home, "PATH": player_path(), "DISPLAY": display.name}
+        for name in ("LANG", "LC_ALL"):
+            if name in os.environ:
+                env[name] = os.environ[name]
+        launched = Launched([self.entries[command]["Exec"]], env, self.bench.log_dir, command)
+        self.addCleanup(launched.stop)
+        return launched
+
+    def side(self, command, title):
+        display = self.bench.display()
+        program = self.start(command, display)
+        window = display.find_window(title)
+        return k.Side(self.bench, program, display, window, None)
+
+    def test_a_game_between_the_installed_programs(self):
+        # The game's own port when it is free, else a free one in the player's
+        # settings before the first start: the launchers must keep it.
+        port = GAME_PORT
+        if not port_is_free(port):
+            port = k.free_port()
+            os.makedirs(self.folder)
+            with open(os.path.join(self.folder, "PORTA.txt"), "w") as f:
+                f.write("%d\n" % port)
+
+        server = self.side("kestrova-servidor", k.SERVER_TITLE)
+        k.wait_listening(server.program, port)
+        client = self.side("kestrova-cliente", k.CLIENT_TITLE)
+
+        # Each paddle steered to its end: the server's picture shows the
+        # client's move (actions cross) and the client's the server's (states cross).
+        server.focus()
+        server.display.key_down("Up")
+        client.focus()
+        client.display.key_down("Down")
+        steered = lambda p: k.pads_at(p, (2, 62), (97, 1))
+        server.wait_for_picture(steered, 30, "the steered paddles on the server")
+        client.wait_for_picture(steered, 30, "the steered paddles on the client")
+        client.display.key_up("Down")
+        server.display.key_up("Up")
+
+        client.display.press("Escape")
+        self.assertEqual(0, client.program.wait(10))
+        server.focus()
+        server.display.press("Escape")
+        # Escape, or the client's leaving: the notice then 5 s.
+        self.assertEqual(0, server.program.wait(15))
+
+        for program in (server.program, client.program):
+            self.assertIn("run folder %s" % self.folder, program.stdout())
+        with open(os.path.join(self.folder, "PORTA.txt")) as f:
+            self.assertEqual("%d\n" % port, f.read())
+        with open(os.path.join(self.folder, "IP-SERVIDOR.txt")) as f:
+            self.assertEqual("localhost\n", f.read())
+        for asset in k.ASSETS:
+            self.assertEqual(os.path.join(ASSETS_DIR, asset), os.readlink(os.path.join(self.folder, asset)))
+
+
+if __name__ == "__main__":
+    unittest.main()

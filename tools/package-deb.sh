@@ -1,0 +1,73 @@
+#!/usr/bin/env bash
+# Builds the Debian package kestrova_<version>_<arch>.deb into OUTDIR: the two
+# programs built with Debian's hardening flags and installed under /usr by
+# CMake's install rules (see packaging/), manual pages and changelog
+# compressed as Debian wants them, and the runtime dependencies computed from
+# the programs by dpkg-shlibdeps.
+#
+# Usage: tools/package-deb.sh OUTDIR
+# Environment: BUILD (default build-deb), the build folder it uses.
+# Needs: bash tools/install-deps.sh package
+set -euo pipefail
+cd "$(dirname "$0")/.."
+[ $# -eq 1 ] || { echo "usage: $0 OUTDIR" >&2; exit 2; }
+mkdir -p "$1"
+OUT=$(cd "$1" && pwd)
+BUILD=$(realpath -m "${BUILD:-build-deb}")
+for tool in dpkg-deb dpkg-shlibdeps dpkg-parsechangelog dpkg-buildflags; do
+  command -v "$tool" >/dev/null || { echo "missing $tool: bash tools/install-deps.sh package" >&2; exit 1; }
+done
+
+version=$(sed -n 's/^project(Kestrova VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
+[ -n "$version" ] || { echo "no project(Kestrova VERSION ...) in CMakeLists.txt" >&2; exit 1; }
+changelog_version=$(dpkg-parsechangelog -l packaging/changelog -S Version)
+if [ "$changelog_version" != "$version" ]; then
+  echo "packaging/changelog's latest entry is $changelog_version, the project is $version: add an entry" >&2
+  exit 1
+fi
+maintainer=$(dpkg-parsechangelog -l packaging/changelog -S Maintainer)
+arch=$(dpkg --print-architecture)
+# File dates in the package come from the changelog, not from this build.
+SOURCE_DATE_EPOCH=$(dpkg-parsechangelog -l packaging/changelog -S Timestamp)
+export SOURCE_DATE_EPOCH
+
+export DEB_BUILD_MAINT_OPTIONS=hardening=+all
+cxxflags="$(dpkg-buildflags --get CPPFLAGS) $(dpkg-buildflags --get CXXFLAGS)"
+ldflags=$(dpkg-buildflags --get LDFLAGS)
+cmake -S . -B "$BUILD" -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr \
+  -DCMAKE_CXX_FLAGS="$cxxflags" -DCMAKE_EXE_LINKER_FLAGS="$ldflags" \
+  -DKESTROVA_TESTS=OFF -DKESTROVA_BENCH=OFF -DKESTROVA_FUZZ=OFF >/dev/null
+cmake --build "$BUILD" -j "$(nproc)" --target kestrova-servidor kestrova-cliente
+
+# Laid out as dpkg-shlibdeps expects: the package's files in debian/kestrova
+# (found by its DEBIAN folder), the package's name in debian/control.
+work=$BUILD/deb
+stage=$work/debian/kestrova
+rm -rf "$work"
+mkdir -p "$work/debian"
+printf 'Source: kestrova\n\nPackage: kestrova\nArchitecture: any\n' >"$work/debian/control"
+DESTDIR=$stage cmake --install "$BUILD" --strip >/dev/null
+# What dh_strip would also drop: the compiler's notes.
+strip --remove-section=.comment --remove-section=.note "$stage"/usr/libexec/kestrova/kestrova-*
+doc=$stage/usr/share/doc/kestrova
+gzip -9n "$stage"/usr/share/man/man6/*.6 "$doc/changelog"
+find "$stage" -type d -exec chmod 0755 {} +
+find "$stage" -type f -exec chmod go-w {} +
+
+mkdir "$stage/DEBIAN"
+depends=$(cd "$work" && dpkg-shlibdeps -O debian/kestrova/usr/libexec/kestrova/kestrova-* | sed -n 's/^shlibs:Depends=//p')
+case ", $depends," in
+  *-dev[\ ,]*) echo "development packages among the runtime dependencies: $depends" >&2; exit 1 ;;
+esac
+echo "$depends" | grep -q libsfml-graphics || { echo "no SFML among the dependencies: $depends" >&2; exit 1; }
+
+installed_size=$(du -sk --apparent-size "$stage/usr" | cut -f1)
+sed -e "s|@VERSION@|$version|" -e "s|@ARCH@|$arch|" -e "s|@MAINTAINER@|$maintainer|" \
+    -e "s|@INSTALLED_SIZE@|$installed_size|" -e "s|@DEPENDS@|$depends|" \
+    packaging/control.in >"$stage/DEBIAN/control"
+(cd "$stage" && find usr -type f -print0 | LC_ALL=C sort -z | xargs -0 md5sum) >"$stage/DEBIAN/md5sums"
+chmod 0644 "$stage/DEBIAN/control" "$stage/DEBIAN/md5sums"
+
+deb=$OUT/kestrova_${version}_${arch}.deb
+dpkg-deb --root-owner-group -Zxz --build "$stage" "$deb" >/dev/null
+echo "built $deb ($(du -k "$deb" | cut -f1) KiB)"

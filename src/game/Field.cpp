@@ -1,5 +1,6 @@
 #include "game/Field.h"
 
+#include "game/Grid.h"
 #include "net/Cliente.h"
 #include "net/Servidor.h"
 #include "pieces/ClientPad.h"
@@ -27,6 +28,10 @@ const char* const kSemServidor = "Nao ha SERVIDOR conectado.\r\n\r\n     O jogo 
 
 // A notice stays on screen this long before the program ends, so the player can read it.
 const sf::Time kNoticePause = sf::seconds(5.f);
+
+void PauseForNotice() {
+    sf::sleep(kNoticePause);
+}
 
 // The blanks a stream skips before a number in the classic locale.
 bool IsBlank(char c) {
@@ -66,6 +71,10 @@ std::string Int2Txt(int value) {
     return std::to_string(value);
 }
 
+NoticeSeam GameNotices() {
+    return NoticeSeam{nullptr, PauseForNotice};
+}
+
 Field::Field(sf::RenderWindow& window, int amIServer) : Field(static_cast<sf::RenderTarget&>(window), amIServer) {
     _window = &window;
 }
@@ -92,7 +101,7 @@ Field::~Field() = default;
 void Field::Run() {
     InitialDraw();
     if (!OpenConnection()) return;
-    while (_gameRunning && _window->isOpen()) {
+    while (_gameRunning && IsWindowOpen()) {
         if (!TakeEvents()) return;
         Update();
         Draw();
@@ -100,7 +109,12 @@ void Field::Run() {
     }
 }
 
+bool Field::IsWindowOpen() const {
+    return !_window || _window->isOpen();
+}
+
 bool Field::TakeEvents() {
+    if (!_window) return true;
     sf::Event event;
     while (_window->pollEvent(event)) {
         if (event.type == sf::Event::Closed) return false;
@@ -122,7 +136,7 @@ bool Field::OpenConnection() {
         InitialDraw();
         _cliente = std::make_unique<Cliente>();
         if (_cliente->conectar() < 0) {
-            sf::sleep(kNoticePause);
+            _notices.pause();
             return false;
         }
     }
@@ -152,12 +166,13 @@ bool Field::Exchange() {
 void Field::EndWithNotice(const char* notice) {
     SetMensagemGeral(notice);
     InitialDraw();
-    sf::sleep(kNoticePause);
+    _notices.pause();
 }
 
 void Field::SetMensagemGeral(const std::string& text) {
     _szMensagemGeral = text;
     _sfMensagemGeral.setString(text);
+    if (_notices.shown) _notices.shown(text);
 }
 
 void Field::InitialDraw() {
@@ -189,14 +204,7 @@ void Field::DrawCellsAndTexts() {
 }
 
 void Field::DrawLimits() {
-    // One whole line after another, so each line reaches the screen as a
-    // single run; every border cell is the same red, so the order changes no
-    // pixel, the corners included.
-    const sf::Color red = sf::Color::Red;
-    for (const float row : {0.f, static_cast<float>(kRows - 1)})
-        for (int a = 0; a < kColumns; ++a) _cells.Add(static_cast<float>(a), row, red);
-    for (const float column : {0.f, static_cast<float>(kColumns - 1)})
-        for (int b = 0; b < kRows; ++b) _cells.Add(column, static_cast<float>(b), red);
+    AddBorder(_cells);
 }
 
 HeldKeys Field::ReadKeys() const {
@@ -417,4 +425,8 @@ void Field::SetKeySource(const HeldKeys* keys) {
 
 void Field::SetBatchedDrawing(bool batched) {
     _batched = batched;
+}
+
+void Field::SetNoticeSeam(NoticeSeam seam) {
+    _notices = seam;
 }

@@ -67,16 +67,18 @@ const char* const kConnecting =
 const char* const kClientGone = "O CLIENTE desconectou-se.\r\n\r\n     O jogo sera encerrado...";
 const char* const kNoServer = "Nao ha SERVIDOR conectado.\r\n\r\n     O jogo sera encerrado...";
 
+// One row a line, read across like a table.
+// clang-format off
 const FlowCase kFlows[] = {
-    {"server_game_to_ten", 1, Way::ServerGameToTen, {kWaiting, ""}, true, "2,32,97,32,50,37,0,10,0,666\r\n", false, 0,
-     10},
-    {"server_client_leaves", 1, Way::ClientLeaves, {kWaiting, "", kClientGone, kPause}, false,
-     "2,32,97,32,50,37,0,0,0,666\r\n", false, 0, 0},
-    {"server_port_taken", 1, Way::PortTaken, {kWaiting, "", kClientGone, kPause}, false, "", false, 0, 0},
-    {"client_no_server", 0, Way::NoServer, {kConnecting, kPause}, false, "", false, 0, 0},
-    {"client_server_leaves", 0, Way::ServerLeaves, {kConnecting, "", kNoServer, kPause}, false, "1\r\n", true, 0, 0},
-    {"client_game_to_ten", 0, Way::ClientGameToTen, {kConnecting, ""}, true, "1\r\n", true, 10, 0},
+    // name                  role way                   notices in order, then the pause       ended  wire to the peer                  repeats client server
+    {"server_game_to_ten",      1, Way::ServerGameToTen, {kWaiting, ""},                         true,  "2,32,97,32,50,37,0,10,0,666\r\n", false, 0, 10},
+    {"server_client_leaves",    1, Way::ClientLeaves,    {kWaiting, "", kClientGone, kPause},    false, "2,32,97,32,50,37,0,0,0,666\r\n",  false, 0, 0},
+    {"server_port_taken",       1, Way::PortTaken,       {kWaiting, "", kClientGone, kPause},    false, "",                                 false, 0, 0},
+    {"client_no_server",        0, Way::NoServer,        {kConnecting, kPause},                  false, "",                                 false, 0, 0},
+    {"client_server_leaves",    0, Way::ServerLeaves,    {kConnecting, "", kNoServer, kPause},   false, "1\r\n",                            true,  0, 0},
+    {"client_game_to_ten",      0, Way::ClientGameToTen, {kConnecting, ""},                      true,  "1\r\n",                            true,  10, 0},
 };
+// clang-format on
 
 // Every peer gives up by then, so a run that waits on it ends too.
 constexpr std::chrono::seconds kPeerLimit(10);

@@ -75,7 +75,7 @@ const FlowCase kFlows[] = {
     {"server_client_leaves",    1, Way::ClientLeaves,    {kWaiting, "", kClientGone, kPause},    false, "2,32,97,32,50,37,0,0,0,666\r\n",  false, 0, 0},
     {"server_port_taken",       1, Way::PortTaken,       {kWaiting, "", kClientGone, kPause},    false, "",                                 false, 0, 0},
     {"client_no_server",        0, Way::NoServer,        {kConnecting, kPause},                  false, "",                                 false, 0, 0},
-    {"client_server_leaves",    0, Way::ServerLeaves,    {kConnecting, "", kNoServer, kPause},   false, "1\r\n",                            true,  0, 0},
+    {"client_server_leaves",    0, Way::ServerLeaves,    {kConnecting, "", kNoServer, kPause},   false, "1\r\n",                            false, 0, 0},
     {"client_game_to_ten",      0, Way::ClientGameToTen, {kConnecting, ""},                      true,  "1\r\n",                            true,  10, 0},
 };
 // clang-format on
@@ -87,8 +87,8 @@ bool Ended(Clock::time_point deadline) {
     return Clock::now() >= deadline;
 }
 
-// Everything that arrives until the other end closes, the peer's time is up,
-// or, with `firstLineOnly`, a whole line has come. With `reply`, answers each
+// Everything that arrives until the other end closes or the peer's time is
+// up; with `firstLineOnly`, the first whole line alone. With `reply`, answers each
 // whole line at once, as a client answers each state.
 std::string ReadFromField(SocketHandle socket, Clock::time_point deadline, bool firstLineOnly, const char* reply) {
     SetTimeouts(socket, 50);
@@ -106,7 +106,11 @@ std::string ReadFromField(SocketHandle socket, Clock::time_point deadline, bool 
             break;
         }
         received.append(buffer, static_cast<std::size_t>(got));
-        if (firstLineOnly && received.find("\r\n") != std::string::npos) break;
+        const std::size_t lineEnd = received.find("\r\n");
+        if (firstLineOnly && lineEnd != std::string::npos) {
+            received.resize(lineEnd + 2);  // what came after it is left unread
+            break;
+        }
         for (std::size_t end; reply && (end = received.find("\r\n", answered)) != std::string::npos;) {
             answered = end + 2;
             SendBytes(socket, reply, std::char_traits<char>::length(reply));

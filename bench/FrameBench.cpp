@@ -25,14 +25,10 @@ sf::RenderTexture* Target() {
     return texture.get();
 }
 
-// The cells of the mid-game frame in the field's own order: the border line
-// by line, then the paddles and the ball, which add themselves.
+// The cells of the mid-game frame in the field's own order: the border, then
+// the paddles and the ball, which add themselves.
 void CollectCells(Field& field, CellBatch& cells) {
-    const sf::Color red = sf::Color::Red;
-    for (const float row : {0.f, static_cast<float>(kRows - 1)})
-        for (int a = 0; a < kColumns; ++a) cells.Add(static_cast<float>(a), row, red);
-    for (const float column : {0.f, static_cast<float>(kColumns - 1)})
-        for (int b = 0; b < kRows; ++b) cells.Add(column, static_cast<float>(b), red);
+    AddBorder(cells);
     field.GetClientPad().Draw(cells);
     field.GetServerPad().Draw(cells);
     field.GetPeggle().Draw(cells);

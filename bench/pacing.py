@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Plays a real game on loopback and measures what it costs its players.
+"""Plays real games on loopback and measures what they cost their players.
 
 The server and the client each run on their own Xvfb display, talking through
 a relay that stamps every message, while scripted keys serve the ball and move
@@ -8,14 +8,28 @@ both paddles. Beside them, on a third display, the reference window (an empty
 
 For each program it prints the frame interval (median and 99th percentile, from
 the times its messages reach the relay), its CPU use as a percentage of one
-core (from /proc/<pid>/stat over the measured stretch) and its peak resident
-memory (VmHWM). CPU figures on a shared machine move by a tenth or so from one
-game to the next; --runs plays several and gives the medians too.
+core (the time each of its threads spent on a processor over the measured
+stretch) and its peak resident memory (VmHWM), and each against the reference
+played beside it.
 
-    python3 bench/pacing.py [--build-dir build] [--seconds 30] [--runs 1]
+One game tells little: a ratio moves 5-10 % with the reference window's own
+noise on a shared machine, and whichever of the pair and the reference starts
+second looks a few per cent dearer. So it plays several games (6 by default),
+starting the reference first in every other one, and gives the median of each
+figure with its lowest and highest value, and the ratio split by start order.
+
+Several builds can be set against each other, e.g. before and after a change:
+each run then plays one game per build (in turn, each beside its own reference
+window) and the summary adds each build's CPU ratio over the first one's, paired
+run by run, and over the build before it from the third on: listed in the
+order the changes were made, that is each change's own effect.
+
+    python3 bench/pacing.py [--build-dir build] [--seconds 30] [--runs 6]
+    python3 bench/pacing.py --variant before=../old/build --variant after=build
 """
 
 import argparse
+import contextlib
 import os
 import statistics
 import sys
@@ -43,15 +57,35 @@ KEY_PERIOD_S = 1.5
 # Frames after connecting that are left out: the first draws load the glyphs.
 SETTLE_S = 2.0
 
-TICKS = os.sysconf("SC_CLK_TCK")
+PROGRAMS = ("server", "client", "reference")
 
 
-def cpu_seconds(pid):
-    """User plus system time of every thread the process has had."""
-    with open("/proc/%d/stat" % pid) as f:
-        # The command name may hold spaces; the fields after it are fixed.
-        fields = f.read().rsplit(")", 1)[1].split()
-    return (int(fields[11]) + int(fields[12])) / TICKS
+def thread_times(pid):
+    """Nanoseconds each thread of the process has spent on a processor so far.
+    Per thread and in nanoseconds: /proc/<pid>/stat counts in 10 ms ticks,
+    a few per cent of what a frugal program spends in 30 s."""
+    times = {}
+    task_dir = "/proc/%d/task" % pid
+    for tid in os.listdir(task_dir):
+        try:
+            with open(os.path.join(task_dir, tid, "schedstat")) as f:
+                times[tid] = int(f.read().split()[0])
+        except (FileNotFoundError, ProcessLookupError):
+            pass  # the thread ended while being listed
+    return times
+
+
+def cpu_seconds_between(before, after):
+    """Processor time spent between two thread_times readings; a thread born
+    in between counts from zero (one that ended in between is lost, and the
+    game's threads live as long as it does)."""
+    return sum(ns - before.get(tid, 0) for tid, ns in after.items()) / 1e9
+
+
+def load_average():
+    """The machine's one-minute load average."""
+    with open("/proc/loadavg") as f:
+        return float(f.read().split()[0])
 
 
 def peak_rss_mb(pid):
@@ -60,6 +94,20 @@ def peak_rss_mb(pid):
             if line.startswith("VmHWM:"):
                 return int(line.split()[1]) / 1024.0
     raise RuntimeError("no VmHWM for pid %d" % pid)
+
+
+@contextlib.contextmanager
+def programs_from(build_dir):
+    """Starts programs (and links assets) from this build directory."""
+    saved = os.environ.get("KESTROVA_BUILD_DIR")
+    os.environ["KESTROVA_BUILD_DIR"] = build_dir
+    try:
+        yield
+    finally:
+        if saved is None:
+            os.environ.pop("KESTROVA_BUILD_DIR", None)
+        else:
+            os.environ["KESTROVA_BUILD_DIR"] = saved
 
 
 class Player:
@@ -126,12 +174,24 @@ def interval_figures(lines, start, end):
     return statistics.median(gaps), k.percentile(gaps, 0.99), len(gaps)
 
 
-def measure(bench, seconds):
-    server, client, relay = k.real_pair(bench)
-    reference_display = bench.display()
-    reference_dir = bench.run_dir(None, address=None)
-    reference = bench.start(REFERENCE_BINARY, reference_dir, reference_display)
-    reference_display.find_window(REFERENCE_TITLE)
+def start_reference(bench, reference_dir):
+    display = bench.display()
+    with programs_from(reference_dir):
+        run_dir = bench.run_dir(None, address=None)
+        program = bench.start(REFERENCE_BINARY, run_dir, display)
+    display.find_window(REFERENCE_TITLE)
+    return program
+
+
+def measure(bench, seconds, reference_dir, reference_first):
+    """One game of `seconds` beside a fresh reference window, started before
+    the game's pair or after it. Returns each program's figures."""
+    if reference_first:
+        reference = start_reference(bench, reference_dir)
+        server, client, relay = k.real_pair(bench)
+    else:
+        server, client, relay = k.real_pair(bench)
+        reference = start_reference(bench, reference_dir)
 
     relay.states.wait_for(1, 15)
     time.sleep(SETTLE_S)
@@ -140,11 +200,12 @@ def measure(bench, seconds):
         if not program.running():
             raise RuntimeError("%s ended before the measure began" % name)
 
+    load_before = load_average()
     start = time.monotonic()
-    cpu_before = {name: cpu_seconds(p.pid) for name, p in programs}
+    before = {name: thread_times(p.pid) for name, p in programs}
     play(server, client, relay, seconds)
     end = time.monotonic()
-    cpu_after = {name: cpu_seconds(p.pid) for name, p in programs}
+    after = {name: thread_times(p.pid) for name, p in programs}
     rss = {name: peak_rss_mb(p.pid) for name, p in programs}
     for name, program in programs:
         if not program.running():
@@ -153,86 +214,161 @@ def measure(bench, seconds):
     wall = end - start
     rows = {}
     for name, _ in programs:
-        rows[name] = {"cpu": 100.0 * (cpu_after[name] - cpu_before[name]) / wall, "rss": rss[name]}
+        rows[name] = {"cpu": 100.0 * cpu_seconds_between(before[name], after[name]) / wall, "rss": rss[name]}
     for name in rows:
         rows[name]["x ref"] = rows[name]["cpu"] / rows["reference"]["cpu"]
         rows[name]["+ref"] = rows[name]["rss"] - rows["reference"]["rss"]
     rows["server"]["frames"] = interval_figures(relay.states.lines(), start, end)
     rows["client"]["frames"] = interval_figures(relay.actions.lines(), start, end)
-    title = "%.1f s of play on loopback under Xvfb (scores %d:%d at the end)" % ((wall,) + latest_scores(relay))
-    return rows, title
+    rows["reference_first"] = reference_first
+    # The machine's load over the game, beside it: the figures of a busy machine read differently.
+    rows["load"] = (load_before + load_average()) / 2
+    rows["title"] = "%.1f s of play, reference started %s, load %.1f, scores %d:%d at the end" % (
+        (wall, "first" if reference_first else "second", rows["load"]) + latest_scores(relay))
+    return rows
 
 
-def medians(runs):
-    """Each figure's median over the runs; a ratio is taken run by run, beside
-    the reference measured with it, before its median."""
+def spread(values):
+    """Median, lowest and highest."""
+    values = list(values)
+    return statistics.median(values), min(values), max(values)
+
+
+def summarise(games):
+    """Each figure's median, lowest and highest over the games; a ratio is
+    taken game by game, beside the reference measured with it, first."""
     rows = {}
-    for name in runs[0]:
-        row = {key: statistics.median(run[name][key] for run in runs)
-               for key in ("cpu", "rss", "x ref", "+ref")}
-        if "frames" in runs[0][name]:
-            row["frames"] = tuple(statistics.median(run[name]["frames"][i] for run in runs) for i in range(3))
+    for name in PROGRAMS:
+        row = {key: spread(g[name][key] for g in games) for key in ("cpu", "rss", "x ref", "+ref")}
+        if "frames" in games[0][name]:
+            row["frames"] = tuple(spread(g[name]["frames"][i] for g in games) for i in range(3))
+        for first, label in ((False, "pair first"), (True, "reference first")):
+            ratios = [g[name]["x ref"] for g in games if g["reference_first"] == first]
+            row[label] = statistics.median(ratios) if ratios else float("nan")
         rows[name] = row
     return rows
 
 
-def report(rows, title):
+def report_game(rows, title):
     print()
     print("Kestrova pacing: " + title)
-    print()
     header = "%-10s %8s %11s %9s %8s %9s %10s %9s" % (
         "program", "frames", "median ms", "p99 ms", "CPU %", "x ref", "peak MB", "+ref MB")
     print(header)
     print("-" * len(header))
-    for name in ("server", "client", "reference"):
+    for name in PROGRAMS:
         row = rows[name]
         median, p99, count = row.get("frames", (float("nan"), float("nan"), 0))
         frames = ("%8d %11.2f %9.2f" % (count, median, p99)) if count else "%8s %11s %9s" % ("-", "-", "-")
         print("%-10s %s %8.2f %8.2fx %10.1f %+9.1f" % (name, frames, row["cpu"], row["x ref"], row["rss"],
                                                        row["+ref"]))
+
+
+def ranged(figure, form):
+    median, low, high = figure
+    return (form + " [" + form + ", " + form + "]") % (median, low, high)
+
+
+def report_summary(variant, games, baselines=()):
+    rows = summarise(games)
     print()
+    print("Kestrova pacing, %s: median [lowest, highest] of %d games, each beside its own reference window"
+          % (variant, len(games)))
+    header = "%-10s %-26s %-26s %-24s %-20s %-20s" % (
+        "program", "frame median ms", "frame p99 ms", "CPU % of one core", "x ref", "+ref MB")
+    print(header)
+    print("-" * len(header))
+    for name in PROGRAMS:
+        row = rows[name]
+        if "frames" in row:
+            frames = "%-26s %-26s" % (ranged(row["frames"][0], "%.2f"), ranged(row["frames"][1], "%.2f"))
+        else:
+            frames = "%-26s %-26s" % ("-", "-")
+        print("%-10s %s %-24s %-20s %-20s" % (name, frames, ranged(row["cpu"], "%.2f"), ranged(row["x ref"], "%.2f"),
+                                             ranged(row["+ref"], "%+.1f")))
+    print("Peak memory: server %.1f MB, client %.1f MB, reference %.1f MB (medians). Load average over "
+          "the games: %s on %d processors." % (tuple(rows[name]["rss"][0] for name in PROGRAMS) +
+                                              (ranged(spread(g["load"] for g in games), "%.1f"), os.cpu_count())))
+    print("x ref by start order (median): server %.2f with the pair started first, %.2f with the reference "
+          "first; client %.2f and %.2f."
+          % (rows["server"]["pair first"], rows["server"]["reference first"], rows["client"]["pair first"],
+             rows["client"]["reference first"]))
+    for base_name, base_games in baselines:
+        for name in ("server", "client"):
+            paired = [g[name]["x ref"] / b[name]["x ref"] for g, b in zip(games, base_games)]
+            print("%s x ref over %s's, paired by run: %s" % (name, base_name, ranged(spread(paired), "%.3f")))
+
     print("Targets: median within %.0f%% of %.1f ms; p99 at most %.0f ms; CPU at most %.1fx the reference;"
           % (MEDIAN_TOLERANCE * 100, FRAME_MS, P99_LIMIT_MS, CPU_FACTOR_LIMIT))
-    print("         peak memory at most %.0f MB above the reference." % RSS_EXTRA_LIMIT_MB)
+    print("         peak memory at most %.0f MB above the reference (all medians over the games)."
+          % RSS_EXTRA_LIMIT_MB)
     missed = []
     for name in ("server", "client"):
         row = rows[name]
-        median, p99, count = row["frames"]
+        median, p99, count = (figure[0] for figure in row["frames"])
         if not count or abs(median - FRAME_MS) > MEDIAN_TOLERANCE * FRAME_MS:
             missed.append("%s median %.2f ms" % (name, median))
         if not count or p99 > P99_LIMIT_MS:
             missed.append("%s p99 %.2f ms" % (name, p99))
-        if row["x ref"] > CPU_FACTOR_LIMIT:
-            missed.append("%s CPU %.2fx the reference" % (name, row["x ref"]))
-        if row["+ref"] > RSS_EXTRA_LIMIT_MB:
-            missed.append("%s memory %+.1f MB" % (name, row["+ref"]))
+        if row["x ref"][0] > CPU_FACTOR_LIMIT:
+            missed.append("%s CPU %.2fx the reference" % (name, row["x ref"][0]))
+        if row["+ref"][0] > RSS_EXTRA_LIMIT_MB:
+            missed.append("%s memory %+.1f MB" % (name, row["+ref"][0]))
     print("Missed: " + "; ".join(missed) if missed else "All targets met.")
+
+
+def parse_variants(args):
+    if not args.variant:
+        return [("game", os.path.abspath(args.build_dir))]
+    variants = []
+    for text in args.variant:
+        name, sep, path = text.partition("=")
+        if not sep or not name or not path:
+            sys.exit("--variant takes NAME=BUILD_DIR, not %r" % text)
+        variants.append((name, os.path.abspath(path)))
+    return variants
 
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     parser.add_argument("--build-dir", default=os.environ.get("KESTROVA_BUILD_DIR",
                                                              os.path.join(HERE, "..", "build")),
-                        help="the build directory holding the programs and assets (default: build)")
-    parser.add_argument("--seconds", type=float, default=30.0, help="how long to play (default: 30)")
-    parser.add_argument("--runs", type=int, default=1,
-                        help="games to play one after another, each with fresh programs; with more than "
-                             "one, the medians follow (default: 1)")
+                        help="the build directory holding the programs, the assets and the reference window "
+                             "(default: build)")
+    parser.add_argument("--variant", action="append", metavar="NAME=BUILD_DIR",
+                        help="a build of the game to measure, named for the report; repeat to set builds "
+                             "against the first (default: the --build-dir's own game)")
+    parser.add_argument("--seconds", type=float, default=30.0, help="how long each game lasts (default: 30)")
+    parser.add_argument("--runs", type=int, default=6,
+                        help="games per build, each with fresh programs, the reference window started first "
+                             "in every other one (default: 6)")
     args = parser.parse_args()
-    os.environ["KESTROVA_BUILD_DIR"] = os.path.abspath(args.build_dir)
-    for binary in (k.SERVER_BINARY, k.CLIENT_BINARY, REFERENCE_BINARY):
-        if not os.access(os.path.join(args.build_dir, binary), os.X_OK):
-            sys.exit("%s not found in %s: build first (cmake --build %s)" % (binary, args.build_dir,
-                                                                             args.build_dir))
+    reference_dir = os.path.abspath(args.build_dir)
+    variants = parse_variants(args)
+    needs = [(reference_dir, REFERENCE_BINARY)] + [(path, binary) for _, path in variants
+                                                   for binary in (k.SERVER_BINARY, k.CLIENT_BINARY)]
+    for path, binary in needs:
+        if not os.access(os.path.join(path, binary), os.X_OK):
+            sys.exit("%s not found in %s: build first (cmake --build %s)" % (binary, path, path))
+    # The logs go under the --build-dir whichever build plays.
+    os.environ["KESTROVA_BUILD_DIR"] = reference_dir
+
     # The figures are for reading: a missed target is reported, not failed on.
-    runs = []
+    games = {name: [] for name, _ in variants}
     for run in range(args.runs):
-        with k.Bench("pacing") as bench:
-            rows, title = measure(bench, args.seconds)
-        runs.append(rows)
-        report(rows, title if args.runs == 1 else "run %d of %d, %s" % (run + 1, args.runs, title))
-    if args.runs > 1:
-        report(medians(runs), "median of %d runs" % args.runs)
+        # Each build in turn, the first one changing from run to run.
+        for index in range(len(variants)):
+            position = (run + index) % len(variants)
+            name, path = variants[position]
+            with k.Bench("pacing-%s" % name) as bench, programs_from(path):
+                rows = measure(bench, args.seconds, reference_dir, reference_first=(run + position) % 2 == 1)
+            games[name].append(rows)
+            report_game(rows, "%s, run %d of %d: %s" % (name, run + 1, args.runs, rows["title"]))
+    # Each build against the first and, for a third build on, against the one
+    # before it: listed in the order changes were made, that is each change's own effect.
+    for position, (name, _) in enumerate(variants):
+        earlier = sorted({0, position - 1}) if position > 0 else []
+        report_summary(name, games[name], [(variants[i][0], games[variants[i][0]]) for i in earlier])
     return 0
 
 

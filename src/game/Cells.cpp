@@ -124,3 +124,13 @@ void CellBatch::DrawQuads(sf::RenderTarget& target) {
 void CellBatch::DrawEach(sf::RenderTarget& target) const {
     for (const Cell& cell : _cells) DrawRect(cell.x, cell.y, cell.color, target);
 }
+
+void AddBorder(CellBatch& cells) {
+    // Every border cell is the same red, so the order changes no pixel, the
+    // corners included.
+    const sf::Color red = sf::Color::Red;
+    for (const float row : {0.f, static_cast<float>(kRows - 1)})
+        for (int a = 0; a < kColumns; ++a) cells.Add(static_cast<float>(a), row, red);
+    for (const float column : {0.f, static_cast<float>(kColumns - 1)})
+        for (int b = 0; b < kRows; ++b) cells.Add(column, static_cast<float>(b), red);
+}

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "game/Grid.h"
+
 #include <SFML/Graphics/Color.hpp>
 #include <SFML/Graphics/RenderTarget.hpp>
 #include <SFML/Graphics/Texture.hpp>
@@ -7,11 +9,6 @@
 
 #include <memory>
 #include <vector>
-
-// The grid: 100 x 75 cells of 8 x 8 pixels.
-constexpr int kColumns = 100;
-constexpr int kRows = 75;
-constexpr float kCellSize = 8.f;
 
 // One grid cell: a black 8 x 8 square, then the 6 x 6 inset square in `color`.
 // Coordinates are floats so a cell far off the grid (a state from a peer
@@ -50,3 +47,7 @@ private:
     // field that never draws (the rules' tests) must not need.
     std::unique_ptr<sf::Texture> _pattern;
 };
+
+// The red border around the grid: the top and bottom rows, then the left and
+// right columns, each line whole so it reaches the screen as a single run.
+void AddBorder(CellBatch& cells);

@@ -1,5 +1,6 @@
 #include "game/Field.h"
 
+#include "game/Grid.h"
 #include "net/Cliente.h"
 #include "net/Servidor.h"
 #include "pieces/ClientPad.h"
@@ -9,8 +10,8 @@
 #include <SFML/System/Sleep.hpp>
 #include <SFML/Window/Event.hpp>
 
+#include <charconv>
 #include <cstdio>
-#include <sstream>
 
 namespace {
 
@@ -28,6 +29,32 @@ const char* const kSemServidor = "Nao ha SERVIDOR conectado.\r\n\r\n     O jogo 
 // A notice stays on screen this long before the program ends, so the player can read it.
 const sf::Time kNoticePause = sf::seconds(5.f);
 
+void PauseForNotice() {
+    sf::sleep(kNoticePause);
+}
+
+// The blanks a stream skips before a number in the classic locale.
+bool IsBlank(char c) {
+    return c == ' ' || (c >= '\t' && c <= '\r');
+}
+
+// The client's action as a stream would read an int from the text, without
+// building a stream every frame: blanks, an optional sign, decimal digits up
+// to the first other character. No number, or one outside an int, is 0.
+int ReadActionNumber(const std::string& text) {
+    const char* first = text.data();
+    const char* const last = first + text.size();
+    while (first != last && IsBlank(*first)) ++first;
+    // from_chars takes a minus but no plus; after a plus only digits may follow.
+    if (first != last && *first == '+') {
+        ++first;
+        if (first == last || *first < '0' || *first > '9') return 0;
+    }
+    int value = 0;
+    const std::from_chars_result read = std::from_chars(first, last, value);
+    return read.ec == std::errc() ? value : 0;
+}
+
 void StyleText(sf::Text& text, const sf::Font& font, sf::Vector2f position, float scale) {
     text.setFont(font);
     text.setFillColor(sf::Color::White);
@@ -42,6 +69,10 @@ void StyleText(sf::Text& text, const sf::Font& font, sf::Vector2f position, floa
 // message alone takes ten of these every frame.
 std::string Int2Txt(int value) {
     return std::to_string(value);
+}
+
+NoticeSeam GameNotices() {
+    return NoticeSeam{nullptr, PauseForNotice};
 }
 
 Field::Field(sf::RenderWindow& window, int amIServer) : Field(static_cast<sf::RenderTarget&>(window), amIServer) {
@@ -70,7 +101,7 @@ Field::~Field() = default;
 void Field::Run() {
     InitialDraw();
     if (!OpenConnection()) return;
-    while (_gameRunning && _window->isOpen()) {
+    while (_gameRunning && IsWindowOpen()) {
         if (!TakeEvents()) return;
         Update();
         Draw();
@@ -78,12 +109,19 @@ void Field::Run() {
     }
 }
 
+bool Field::IsWindowOpen() const {
+    return !_window || _window->isOpen();
+}
+
 bool Field::TakeEvents() {
+    if (!_window) return true;
     sf::Event event;
     while (_window->pollEvent(event)) {
         if (event.type == sf::Event::Closed) return false;
         if (event.type == sf::Event::KeyPressed && event.key.code == sf::Keyboard::Escape) return false;
+        _keyWatch.Take(event);
     }
+    if (_keyWatch.NeedsAsking()) _keyWatch.Ask(*_window);
     return true;
 }
 
@@ -98,7 +136,7 @@ bool Field::OpenConnection() {
         InitialDraw();
         _cliente = std::make_unique<Cliente>();
         if (_cliente->conectar() < 0) {
-            sf::sleep(kNoticePause);
+            _notices.pause();
             return false;
         }
     }
@@ -128,12 +166,13 @@ bool Field::Exchange() {
 void Field::EndWithNotice(const char* notice) {
     SetMensagemGeral(notice);
     InitialDraw();
-    sf::sleep(kNoticePause);
+    _notices.pause();
 }
 
 void Field::SetMensagemGeral(const std::string& text) {
     _szMensagemGeral = text;
     _sfMensagemGeral.setString(text);
+    if (_notices.shown) _notices.shown(text);
 }
 
 void Field::InitialDraw() {
@@ -165,19 +204,12 @@ void Field::DrawCellsAndTexts() {
 }
 
 void Field::DrawLimits() {
-    // One whole line after another, so each line reaches the screen as a
-    // single run; every border cell is the same red, so the order changes no
-    // pixel, the corners included.
-    const sf::Color red = sf::Color::Red;
-    for (const float row : {0.f, static_cast<float>(kRows - 1)})
-        for (int a = 0; a < kColumns; ++a) _cells.Add(static_cast<float>(a), row, red);
-    for (const float column : {0.f, static_cast<float>(kColumns - 1)})
-        for (int b = 0; b < kRows; ++b) _cells.Add(column, static_cast<float>(b), red);
+    AddBorder(_cells);
 }
 
 HeldKeys Field::ReadKeys() const {
     if (_injectedKeys) return *_injectedKeys;
-    if (_window) return ReadHeldKeys(*_window);
+    if (_window) return _keyWatch.Held();
     return HeldKeys();
 }
 
@@ -270,10 +302,17 @@ int Field::PeggleHit_SP() {
 }
 
 void Field::UpdateScoreTexts() {
+    // Called every frame, but the scores change a few times a game: rebuilding
+    // both texts (two strings, each widened for the text) only then spares
+    // every other frame the work.
+    if (_scoreTextsSet && _textClientScore == _nClientScore && _textServerScore == _nServerScore) return;
     _szServerScore = "Score: " + Int2Txt(_nServerScore);
     _szClientScore = "Score: " + Int2Txt(_nClientScore);
     _sfClientScore.setString(_szClientScore);
     _sfServerScore.setString(_szServerScore);
+    _textClientScore = _nClientScore;
+    _textServerScore = _nServerScore;
+    _scoreTextsSet = true;
 }
 
 void Field::EndGame() {
@@ -299,10 +338,7 @@ std::string Field::GerarMensagemServidor() const {
 void Field::ProcessarRespostaCliente(const std::string& text) {
     // Read as a stream reads an int; anything else, including a number too
     // large for an int, counts as no action.
-    std::istringstream in(text);
-    int action = 0;
-    if (!(in >> action)) action = 0;
-    _acaoCliente = action;
+    _acaoCliente = ReadActionNumber(text);
 }
 
 void Field::ProcessarRespostaServidor(const std::string& text) {
@@ -389,4 +425,8 @@ void Field::SetKeySource(const HeldKeys* keys) {
 
 void Field::SetBatchedDrawing(bool batched) {
     _batched = batched;
+}
+
+void Field::SetNoticeSeam(NoticeSeam seam) {
+    _notices = seam;
 }

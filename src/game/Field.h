@@ -20,6 +20,15 @@ class Servidor;
 
 std::string Int2Txt(int value);
 
+// How the field keeps a notice before the run ends on it: the game leaves it on
+// screen for 5 s so the player can read it. Tests hand in their own, like the
+// ball's hit sound, and may also follow each general message as it is set.
+struct NoticeSeam {
+    void (*shown)(const std::string& notice);  // may be null
+    void (*pause)();
+};
+NoticeSeam GameNotices();
+
 // The playing field: owns the paddles, the ball, the scores and the texts, and
 // runs one whole game. `amIServer` is the build role: 1 for the server, which
 // simulates everything, 0 for the client, which only sends its paddle action.
@@ -27,12 +36,14 @@ class Field {
 public:
     Field(sf::RenderWindow& window, int amIServer);
     // Draws into any target and reads keys only from SetKeySource; for tests
-    // and benchmarks that need no window.
+    // and benchmarks that need no window. Run plays as if its window stayed
+    // open and never got an event.
     Field(sf::RenderTarget& target, int amIServer);
     ~Field();
     Field(const Field&) = delete;
     Field& operator=(const Field&) = delete;
 
+    // The game: one whole run, and the steps of its frames.
     void Run();
     void InitialDraw();
     void Draw();
@@ -43,18 +54,20 @@ public:
     int PeggleHit_CP();
     int PeggleHit_SP();
 
+    // The two messages of the wire, built and applied.
     std::string GerarMensagemCliente() const;
     std::string GerarMensagemServidor() const;
     void ProcessarRespostaCliente(const std::string& text);
     void ProcessarRespostaServidor(const std::string& text);
 
+    // Setting the pieces and scores, as a state message does.
     void SetPosition_CP(sf::Vector2i pos);
     void SetPosition_SP(sf::Vector2i pos);
     void SetPosition_PG(sf::Vector2i pos);
     void SetClientScore(int score);
     void SetServerScore(int score);
 
-    // Read access and seams for tests and benchmarks.
+    // Read access for tests and benchmarks.
     const ClientPad& GetClientPad() const;
     const ServerPad& GetServerPad() const;
     Peggle& GetPeggle();
@@ -66,10 +79,15 @@ public:
     const std::string& GetMensagemGeral() const;
     const sf::Text& GetClientScoreText() const;
     const sf::Text& GetServerScoreText() const;
+
+    // Seams for tests and benchmarks: where keys come from, how cells are
+    // drawn, what a notice's pause does.
     void SetKeySource(const HeldKeys* keys);
     void SetBatchedDrawing(bool batched);
+    void SetNoticeSeam(NoticeSeam seam);
 
 private:
+    bool IsWindowOpen() const;
     bool TakeEvents();
     bool OpenConnection();
     bool Exchange();
@@ -98,9 +116,16 @@ private:
     int _acaoCliente = 0;
     int _amIServer;
 
+    // The scores the two score texts were last set from.
+    bool _scoreTextsSet = false;
+    int _textClientScore = 0;
+    int _textServerScore = 0;
+
     CellBatch _cells;
     bool _batched = true;
     const HeldKeys* _injectedKeys = nullptr;
+    KeyWatch _keyWatch;
+    NoticeSeam _notices = GameNotices();
     std::unique_ptr<Cliente> _cliente;
     std::unique_ptr<Servidor> _servidor;
 };

@@ -1,8 +1,9 @@
 #pragma once
 
 namespace sf {
+class Event;
 class Window;
-}
+}  // namespace sf
 
 // The keys the rules look at, as held at the moment they are read.
 struct HeldKeys {
@@ -11,7 +12,31 @@ struct HeldKeys {
     bool space = false;
 };
 
-// SFML's keyboard state is global to the desktop; a key counts only while this
-// program's window has the focus, so two players on one computer each drive
-// their own window.
-HeldKeys ReadHeldKeys(const sf::Window& window);
+// The game's keys followed through the window's own events, so that a frame
+// asks the display server nothing. SFML's keyboard state is global to the
+// desktop: a key counts only while this program's window has the focus, so two
+// players on one computer each drive their own window.
+//
+// A key already held down when the focus arrives sends no event of its own,
+// yet the player holding it expects the paddle to move at once, as it did when
+// every frame asked. So whenever the focus comes or goes (and before the first
+// frame) the window is asked once: does it have the focus, and which keys are
+// down. Between focus changes, key presses and releases keep the picture.
+class KeyWatch {
+public:
+    // One window event, in the order they arrive.
+    void Take(const sf::Event& event);
+    // True from the start and after every focus change until the window is asked.
+    bool NeedsAsking() const;
+    // Asks the window: round trips to the display server, hence only when needed.
+    void Ask(const sf::Window& window);
+    // What asking found: whether the window has the focus and what is down now.
+    void Answer(bool focused, const HeldKeys& now);
+    // The keys that count: none without the focus.
+    HeldKeys Held() const;
+
+private:
+    HeldKeys _held;
+    bool _focused = false;
+    bool _needsAsking = true;
+};

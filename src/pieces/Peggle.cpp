@@ -1,6 +1,7 @@
 #include "pieces/Peggle.h"
 
 #include "game/Cells.h"
+#include "game/Grid.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -90,7 +90,9 @@ class ClientActions(k.KestrovaTestCase):
         super().setUp()
         port = k.free_port()
         self.peer = self.bench.scripted_server(port)
-        self.client = k.client_side(self.bench, port)
+        # Repeats would make good a press the window missed; without them each
+        # key reaches the window once, as it does on a desktop with repeat off.
+        self.client = k.client_side(self.bench, port, display=self.bench.display(autorepeat=False))
         self.peer.accept()
 
     def next_actions(self, n):
@@ -137,6 +139,24 @@ class ClientActions(k.KestrovaTestCase):
         k.wait_until(lambda: self.next_actions(1) == ["0\r\n"], 5, "action 0 without focus")
         self.assertEqual({"0\r\n"}, set(self.next_actions(5)))
         self.client.display.key_up("Up")
+
+    def test_key_held_as_the_focus_arrives_counts_at_once(self):
+        display = self.client.display
+        display.hold_elsewhere(self.client.window, "Up")
+        try:
+            self.assertEqual({"0\r\n"}, set(self.next_actions(5)))
+            # The window never heard the press, but the player holds Up as it
+            # takes the focus: the paddle moves at once.
+            self.client.focus()
+            k.wait_until(lambda: self.next_actions(1) == ["1\r\n"], 5, "action 1 as the focus arrives")
+            self.assertEqual({"1\r\n"}, set(self.next_actions(5)))
+            display.focus_desktop()
+            k.wait_until(lambda: self.next_actions(1) == ["0\r\n"], 5, "action 0 without focus")
+        finally:
+            # Released while the window lacks the focus: it must not stay down.
+            display.key_up("Up")
+        self.client.focus()
+        self.assertEqual({"0\r\n"}, set(self.next_actions(10)))
 
 
 if __name__ == "__main__":

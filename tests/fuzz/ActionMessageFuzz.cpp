@@ -7,14 +7,33 @@
 #include "pieces/ClientPad.h"
 #include "pieces/ServerPad.h"
 
+#include <sstream>
+
+namespace {
+
+// What "as a stream reads an int" means, asked of a real stream: the game reads
+// the action without one, so the stream is the judge of every byte it skips,
+// every sign and every overflow.
+int StreamReadsInt(const std::string& text)
+{
+    std::istringstream in(text);
+    int value = 0;
+    return in >> value ? value : 0;
+}
+
+} // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     Field& field = FieldOfRole(1);
     const std::string text = Bytes(data, size);
 
     field.ProcessarRespostaCliente(text);
-    const int expected = ReadIntOr(text, 0);
-    FUZZ_CHECK(field.GetAcaoCliente() == expected, "action %d, expected %d", field.GetAcaoCliente(), expected);
+    const int expected = StreamReadsInt(text);
+    FUZZ_CHECK(field.GetAcaoCliente() == expected, "action %d, a stream reads %d", field.GetAcaoCliente(), expected);
+    // The hand-written reader the other targets are checked against must agree too.
+    FUZZ_CHECK(ReadIntOr(text, 0) == expected, "reference reader %d, a stream reads %d", ReadIntOr(text, 0),
+               expected);
 
     // The server's frame with that action: the paddle moves one row at most
     // and never onto the border.

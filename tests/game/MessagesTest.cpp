@@ -1,6 +1,7 @@
 #include "FieldFixture.h"
 
 #include <climits>
+#include <string>
 
 namespace {
 
@@ -8,7 +9,7 @@ using V = sf::Vector2i;
 
 struct ActionCase {
     const char* name;
-    const char* text;
+    std::string text;  // may hold zero bytes
     int expected;
 };
 
@@ -30,6 +31,21 @@ const ActionCase kActions[] = {
     {"too_large_for_an_int_is_no_number", "99999999999\r\n", 0},
     {"too_small_for_an_int_is_no_number", "-99999999999\r\n", 0},
     {"int_limits_are_read", "-2147483648\r\n", INT_MIN},
+    {"largest_int_is_read", "2147483647\r\n", INT_MAX},
+    {"one_past_the_largest_int_is_no_number", "2147483648\r\n", 0},
+    {"one_past_the_smallest_int_is_no_number", "-2147483649\r\n", 0},
+    {"plus_sign_is_read", "+1\r\n", 1},
+    {"two_signs_are_no_number", "+-1\r\n", 0},
+    {"minus_then_plus_is_no_number", "-+1\r\n", 0},
+    {"sign_then_space_is_no_number", "- 1\r\n", 0},
+    {"every_blank_is_skipped", "\t\n\v\f\r 1\r\n", 1},
+    {"zero_byte_is_no_blank", std::string("\0" "1\r\n", 4), 0},
+    {"high_byte_is_no_blank", "\xa0" "1\r\n", 0},
+    {"leading_zeros_are_read", "0000000000000000000000001\r\n", 1},
+    {"minus_zero_is_zero", "-0\r\n", 0},
+    {"digits_end_at_a_point", "1.9\r\n", 1},
+    {"digits_end_at_a_letter", "0x7\r\n", 0},
+    {"digits_end_at_a_zero_byte", std::string("-1\0" "5", 4), -1},
 };
 
 class ActionMessages : public FieldFixture, public testing::WithParamInterface<ActionCase> {};

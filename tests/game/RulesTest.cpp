@@ -231,6 +231,24 @@ TEST(RulesClient, TenReceivedFromTheServerEndsTheClientsGame) {
     EXPECT_EQ(client.GetServerScoreText().getString().toAnsiString(), "Score: 10");
 }
 
+TEST_F(Rules, ScoreTextsFollowTheScoresFrameByFrame) {
+    // Changes of one score, of both, none, and back to where they started.
+    struct Step {
+        int client;
+        int server;
+    };
+    const Step steps[] = {{0, 0}, {1, 0}, {1, 0}, {1, 2}, {3, 4}, {3, 4}, {0, 0}, {-5, 10}, {0, 0}, {0, 7}};
+    for (const Step& step : steps) {
+        field.SetClientScore(step.client);
+        field.SetServerScore(step.server);
+        field.Update();
+        EXPECT_EQ(field.GetClientScoreText().getString().toAnsiString(), "Score: " + std::to_string(step.client))
+            << step.client << ":" << step.server;
+        EXPECT_EQ(field.GetServerScoreText().getString().toAnsiString(), "Score: " + std::to_string(step.server))
+            << step.client << ":" << step.server;
+    }
+}
+
 TEST(ScoreText, NumbersAsAStreamWritesThem) {
     EXPECT_EQ(Int2Txt(0), "0");
     EXPECT_EQ(Int2Txt(10), "10");

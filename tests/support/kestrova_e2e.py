@@ -248,15 +248,19 @@ if threading.current_thread() is threading.main_thread():
 
 
 class Display:
-    """An Xvfb server of its own, so keys held for one program never reach another."""
+    """An Xvfb server of its own, so keys held for one program never reach another.
 
-    def __init__(self, log_path, timeout=15.0):
+    Without autorepeat a held key sends its press once and nothing more, as
+    when the player's desktop has repeat turned off: a press the window missed
+    is then not made good by the next repeat."""
+
+    def __init__(self, log_path, timeout=15.0, autorepeat=True):
         read_end, write_end = os.pipe()
         self._log = open(log_path, "wb")
         try:
             self._proc = spawn(
                 ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1600x1200x24",
-                 "-nolisten", "tcp", "-noreset"],
+                 "-nolisten", "tcp", "-noreset"] + ([] if autorepeat else ["-r"]),
                 pass_fds=(write_end,), stdin=subprocess.DEVNULL,
                 stdout=self._log, stderr=subprocess.STDOUT)
         finally:
@@ -356,15 +360,20 @@ class Display:
         self.xdotool("windowfocus", root)
         wait_until(lambda: self.xdotool("getwindowfocus", check=False).strip() == root, 5, "focus on the desktop")
 
-    def release_only(self, window, key):
-        """Delivers a release of key to the window without its press, as when a
-        player presses the key elsewhere and releases it over the game: press
-        with the focus on the bare desktop, then focus the window and release."""
+    def hold_elsewhere(self, window, key):
+        """Holds key down while the bare desktop has the focus and the pointer
+        is off the window, so the window hears nothing of the press."""
         left, top, right, bottom = self.window_box(window)
         x, y = (0, 0) if (left > 0 or top > 0) else (1599, 1199)
         self.xdotool("mousemove", str(x), str(y))
         self.focus_desktop()
         self.key_down(key)
+
+    def release_only(self, window, key):
+        """Delivers a release of key to the window without its press, as when a
+        player presses the key elsewhere and releases it over the game: press
+        with the focus on the bare desktop, then focus the window and release."""
+        self.hold_elsewhere(window, key)
         self.focus(window)
         self.key_up(key)
 
@@ -979,9 +988,9 @@ class Bench:
         self._cleanups.append(stop)
         return thing
 
-    def display(self):
+    def display(self, autorepeat=True):
         index = sum(1 for f in os.listdir(self.log_dir) if f.startswith("xvfb"))
-        d = Display(os.path.join(self.log_dir, "xvfb%d.log" % index))
+        d = Display(os.path.join(self.log_dir, "xvfb%d.log" % index), autorepeat=autorepeat)
         return self._own(d, d.stop)
 
     def run_dir(self, port, **options):
@@ -1099,9 +1108,9 @@ class Side:
             raise
 
 
-def _side(bench, binary, title, port, **run_options):
+def _side(bench, binary, title, port, display=None, **run_options):
     programs = programs_for(binary)
-    display = bench.display()
+    display = display or bench.display()
     run_options.setdefault("assets_dir", programs.directory)
     run_dir = bench.run_dir(port, **run_options)
     program = bench.start(binary, run_dir, display, programs)
@@ -1109,13 +1118,14 @@ def _side(bench, binary, title, port, **run_options):
     return Side(bench, program, display, window, run_dir)
 
 
-def server_side(bench, port, **run_options):
-    """The real server, its window up; it may still be drawing its waiting screen."""
-    return _side(bench, SERVER_BINARY, SERVER_TITLE, port, **run_options)
+def server_side(bench, port, display=None, **run_options):
+    """The real server, its window up; it may still be drawing its waiting screen.
+    On a display of its own unless one is given."""
+    return _side(bench, SERVER_BINARY, SERVER_TITLE, port, display, **run_options)
 
 
-def client_side(bench, port, **run_options):
-    return _side(bench, CLIENT_BINARY, CLIENT_TITLE, port, **run_options)
+def client_side(bench, port, display=None, **run_options):
+    return _side(bench, CLIENT_BINARY, CLIENT_TITLE, port, display, **run_options)
 
 
 def wait_listening(program, port, timeout=15.0):

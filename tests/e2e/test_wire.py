@@ -141,6 +141,11 @@ class ClientActions(k.KestrovaTestCase):
         self.client.display.key_up("Up")
 
     def test_key_held_as_the_focus_arrives_counts_at_once(self):
+        if k.programs_for(k.CLIENT_BINARY).kind == k.WINDOWS:
+            # The Windows program asks the system for the held key as it takes the
+            # focus; wine knows only of keys sent to its own windows, so a key
+            # pressed while another window had the focus is never down there.
+            self.skipTest("under wine: a key pressed before its windows had the focus is unknown to wine")
         display = self.client.display
         display.hold_elsewhere(self.client.window, "Up")
         try:

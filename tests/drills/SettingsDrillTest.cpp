@@ -16,17 +16,18 @@ namespace {
 
 constexpr std::uintmax_t kHuge = 4ull << 30;  // 4 GiB, sparse: zeros on no disk
 
-struct HugeCase
-{
+struct HugeCase {
     const char* name;
     const char* file;
-    const char* head;  // the rest of the file is zero bytes
-    const char* address;  // expected from CarregaIPDoArquivo, or nullptr
+    const char* head;           // the rest of the file is zero bytes
+    const char* address;        // expected from CarregaIPDoArquivo, or nullptr
     std::size_t addressLength;  // it may hold zero bytes
-    int port;  // expected from CarregaPortaDoArquivo when address is nullptr
+    int port;                   // expected from CarregaPortaDoArquivo when address is nullptr
 };
 
-void PrintTo(const HugeCase& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const HugeCase& c, std::ostream* out) {
+    *out << c.name;
+}
 
 const HugeCase kHugeCases[] = {
     // One word of four billion zero bytes: it is cut to 15 as it is read.
@@ -37,12 +38,9 @@ const HugeCase kHugeCases[] = {
     {"PortThenZeros", "PORTA.txt", "27015\n", nullptr, 0, 27015},
 };
 
-class HugeSettingsTest : public WorkDirTest, public ::testing::WithParamInterface<HugeCase>
-{
-};
+class HugeSettingsTest : public WorkDirTest, public ::testing::WithParamInterface<HugeCase> {};
 
-TEST_P(HugeSettingsTest, ReadsOnlyTheFirstWordAtOnce)
-{
+TEST_P(HugeSettingsTest, ReadsOnlyTheFirstWordAtOnce) {
     const HugeCase& c = GetParam();
     {
         std::ofstream file(c.file, std::ios::binary);
@@ -64,4 +62,4 @@ TEST_P(HugeSettingsTest, ReadsOnlyTheFirstWordAtOnce)
 INSTANTIATE_TEST_SUITE_P(Cases, HugeSettingsTest, ::testing::ValuesIn(kHugeCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
-} // namespace
+}  // namespace

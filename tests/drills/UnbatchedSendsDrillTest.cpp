@@ -16,8 +16,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
-bool SendsAtOnce(SocketHandle socket)
-{
+bool SendsAtOnce(SocketHandle socket) {
     int on = 0;
     socklen_t size = sizeof on;
     return getsockopt(static_cast<int>(socket), IPPROTO_TCP, TCP_NODELAY, &on, &size) == 0 && on != 0;
@@ -25,8 +24,7 @@ bool SendsAtOnce(SocketHandle socket)
 
 // Both ends are the game's own calls: a socket opened to connect, as the
 // client's, and one accepted, as the server's.
-TEST(UnbatchedSends, ClientAndAcceptedSocketsSendAtOnce)
-{
+TEST(UnbatchedSends, ClientAndAcceptedSocketsSendAtOnce) {
     RawPeer server;
     ASSERT_TRUE(server.ListenOn(0));
 
@@ -38,4 +36,4 @@ TEST(UnbatchedSends, ClientAndAcceptedSocketsSendAtOnce)
     EXPECT_TRUE(SendsAtOnce(server.Connection()));
 }
 
-} // namespace
+}  // namespace

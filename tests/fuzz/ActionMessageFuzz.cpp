@@ -14,17 +14,15 @@ namespace {
 // What "as a stream reads an int" means, asked of a real stream: the game reads
 // the action without one, so the stream is the judge of every byte it skips,
 // every sign and every overflow.
-int StreamReadsInt(const std::string& text)
-{
+int StreamReadsInt(const std::string& text) {
     std::istringstream in(text);
     int value = 0;
     return in >> value ? value : 0;
 }
 
-} // namespace
+}  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
-{
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     Field& field = FieldOfRole(1);
     const std::string text = Bytes(data, size);
 
@@ -32,8 +30,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const int expected = StreamReadsInt(text);
     FUZZ_CHECK(field.GetAcaoCliente() == expected, "action %d, a stream reads %d", field.GetAcaoCliente(), expected);
     // The hand-written reader the other targets are checked against must agree too.
-    FUZZ_CHECK(ReadIntOr(text, 0) == expected, "reference reader %d, a stream reads %d", ReadIntOr(text, 0),
-               expected);
+    FUZZ_CHECK(ReadIntOr(text, 0) == expected, "reference reader %d, a stream reads %d", ReadIntOr(text, 0), expected);
 
     // The server's frame with that action: the paddle moves one row at most
     // and never onto the border.

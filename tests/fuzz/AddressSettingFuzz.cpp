@@ -9,23 +9,18 @@
 
 namespace {
 
-std::string FirstWord(const std::string& text)
-{
+std::string FirstWord(const std::string& text) {
     std::size_t i = 0;
-    while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i])))
-        ++i;
+    while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i]))) ++i;
     std::size_t end = i;
-    while (end < text.size() && !std::isspace(static_cast<unsigned char>(text[end])))
-        ++end;
-    if (end == i)
-        return "localhost";
+    while (end < text.size() && !std::isspace(static_cast<unsigned char>(text[end]))) ++end;
+    if (end == i) return "localhost";
     return text.substr(i, std::min<std::size_t>(end - i, 15));
 }
 
-} // namespace
+}  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
-{
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     EnterPrivateDirectory();
     const std::string bytes = Bytes(data, size);
     WriteFile("IP-SERVIDOR.txt", bytes);

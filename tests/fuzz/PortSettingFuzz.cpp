@@ -6,8 +6,7 @@
 #include "net/Connection.h"
 #include "net/SocketsUtil.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
-{
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     EnterPrivateDirectory();
     const std::string bytes = Bytes(data, size);
     WriteFile("PORTA.txt", bytes);

@@ -22,8 +22,7 @@ namespace {
 
 // One listening peer for the whole run, its port in the private directory's
 // settings files, where every Cliente::conectar finds it.
-RawPeer& Peer()
-{
+RawPeer& Peer() {
     static RawPeer peer;
     static bool listening = false;
     if (!listening) {
@@ -38,20 +37,16 @@ RawPeer& Peer()
 
 // Without zero bytes in the stream, the texts are the stream itself, cut
 // wherever one receive ended: checks the next text against what is left.
-bool Consume(const std::string& stream, std::size_t& at, const std::string& text)
-{
-    if (stream.compare(at, text.size(), text) != 0)
-        return false;
+bool Consume(const std::string& stream, std::size_t& at, const std::string& text) {
+    if (stream.compare(at, text.size(), text) != 0) return false;
     at += text.size();
     return true;
 }
 
-} // namespace
+}  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
-{
-    if (size == 0)
-        return 0;
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    if (size == 0) return 0;
     Field& field = FieldOfRole(0);
     RawPeer& peer = Peer();
     const std::size_t chunk = static_cast<std::size_t>(data[0]) * 16 + 1;
@@ -60,17 +55,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     Cliente cliente;
     FUZZ_CHECK(cliente.conectar() == 0, "the client could not connect to the loopback peer");
-    FUZZ_CHECK(WaitFor([&] { return peer.TakePendingConnection(); }, std::chrono::seconds(5),
-                       std::chrono::microseconds(100)),
-               "the client's connection never reached the peer");
+    FUZZ_CHECK(
+        WaitFor([&] { return peer.TakePendingConnection(); }, std::chrono::seconds(5), std::chrono::microseconds(100)),
+        "the client's connection never reached the peer");
 
     std::size_t at = 0;
     auto take = [&] {
         std::string text = cliente.receber();
         FUZZ_CHECK(text.size() <= kReceiveSize, "a text of %zu bytes", text.size());
         FUZZ_CHECK(text.find('\0') == std::string::npos, "a text holding a zero byte");
-        if (!hasZero)
-            FUZZ_CHECK(Consume(stream, at, text), "a text out of order at byte %zu", at);
+        if (!hasZero) FUZZ_CHECK(Consume(stream, at, text), "a text out of order at byte %zu", at);
         field.ProcessarRespostaServidor(text);
         return text;
     };
@@ -89,26 +83,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // byte hides the rest of its receive, so then only enough receives are
     // made to empty the buffer, each taking up to kReceiveSize bytes.
     if (hasZero) {
-        for (std::size_t i = 0; i < stream.size() / kReceiveSize + 2; ++i)
-            take();
+        for (std::size_t i = 0; i < stream.size() / kReceiveSize + 2; ++i) take();
     } else {
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
         while (at < stream.size()) {
-            if (take().empty())
-                std::this_thread::sleep_for(std::chrono::microseconds(100));
-            FUZZ_CHECK(std::chrono::steady_clock::now() < deadline, "only %zu of %zu bytes arrived", at,
-                       stream.size());
+            if (take().empty()) std::this_thread::sleep_for(std::chrono::microseconds(100));
+            FUZZ_CHECK(std::chrono::steady_clock::now() < deadline, "only %zu of %zu bytes arrived", at, stream.size());
         }
     }
     // After the peer's close there is nothing more, and the endpoint's own
     // send finds the loss within a few tries, then keeps failing.
-    if (!hasZero)
-        FUZZ_CHECK(take().empty(), "a text after the end of the stream");
+    if (!hasZero) FUZZ_CHECK(take().empty(), "a text after the end of the stream");
     int result = 0;
     for (int i = 0; i < 100 && result == 0; ++i) {
         result = cliente.enviar("0\r\n");
-        if (result == 0)
-            std::this_thread::sleep_for(std::chrono::microseconds(100));
+        if (result == 0) std::this_thread::sleep_for(std::chrono::microseconds(100));
     }
     FUZZ_CHECK(result == -1, "sends to a closed peer still succeed");
     FUZZ_CHECK(cliente.enviar("0\r\n") == -1 && cliente.receber().empty(), "a lost connection came back");

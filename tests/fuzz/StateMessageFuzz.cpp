@@ -24,23 +24,18 @@ struct Scan {
     bool sure = true;
 };
 
-Scan ScanState(const char* text)
-{
+Scan ScanState(const char* text) {
     Scan scan;
     const char* p = text;
     for (int i = 0; i < 10; ++i) {
-        while (*p && std::isspace(static_cast<unsigned char>(*p)))
-            ++p;
+        while (*p && std::isspace(static_cast<unsigned char>(*p))) ++p;
         bool negative = false;
-        if (*p == '+' || *p == '-')
-            negative = *p++ == '-';
-        if (!std::isdigit(static_cast<unsigned char>(*p)))
-            break;
+        if (*p == '+' || *p == '-') negative = *p++ == '-';
+        if (!std::isdigit(static_cast<unsigned char>(*p))) break;
         long long value = 0;
         // Past eleven digits the value is out of an int's range anyway.
         while (std::isdigit(static_cast<unsigned char>(*p))) {
-            if (value < 100000000000LL)
-                value = value * 10 + (*p - '0');
+            if (value < 100000000000LL) value = value * 10 + (*p - '0');
             ++p;
         }
         value = negative ? -value : value;
@@ -51,8 +46,7 @@ Scan ScanState(const char* text)
         scan.values[i] = static_cast<int>(value);
         scan.count = i + 1;
         if (i < 9) {
-            if (!*p)
-                break;
+            if (!*p) break;
             ++p;
         }
     }
@@ -64,22 +58,23 @@ struct Seen {
     int clientScore, serverScore, sounds;
 };
 
-Seen Look(Field& field)
-{
-    return {field.GetClientPad().GetPosition(), field.GetServerPad().GetPosition(), field.GetPeggle().GetPosition(),
-            field.GetClientScore(), field.GetServerScore(), HitSounds::Count()};
+Seen Look(Field& field) {
+    return {field.GetClientPad().GetPosition(),
+            field.GetServerPad().GetPosition(),
+            field.GetPeggle().GetPosition(),
+            field.GetClientScore(),
+            field.GetServerScore(),
+            HitSounds::Count()};
 }
 
-bool operator==(const Seen& a, const Seen& b)
-{
+bool operator==(const Seen& a, const Seen& b) {
     return a.client == b.client && a.server == b.server && a.ball == b.ball && a.clientScore == b.clientScore &&
            a.serverScore == b.serverScore && a.sounds == b.sounds;
 }
 
-} // namespace
+}  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
-{
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     Field& field = FieldOfRole(0);
     const std::string text = Bytes(data, size);
     const Seen before = Look(field);

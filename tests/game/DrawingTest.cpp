@@ -6,9 +6,9 @@
 #include "pieces/Peggle.h"
 #include "support/HitSounds.h"
 
+#include <gtest/gtest.h>
 #include <SFML/Graphics/Image.hpp>
 #include <SFML/Graphics/RenderTexture.hpp>
-#include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <functional>
@@ -36,8 +36,8 @@ std::string Differences(const sf::Image& expected, const sf::Image& actual) {
             if (e == a) continue;
             if (count++ == 0)
                 first << " first at (" << x << ", " << y << "): expected " << int(e.r) << "," << int(e.g) << ","
-                      << int(e.b) << "," << int(e.a) << " got " << int(a.r) << "," << int(a.g) << "," << int(a.b)
-                      << "," << int(a.a);
+                      << int(e.b) << "," << int(e.a) << " got " << int(a.r) << "," << int(a.g) << "," << int(a.b) << ","
+                      << int(a.a);
         }
     }
     if (count == 0) return "";
@@ -176,18 +176,26 @@ const sf::Color kSeeThrough(255, 0, 255, 128);
 
 const BatchCase kBatches[] = {
     {"one_cell", {{10, 10, sf::Color::Red}}},
-    {"row_changing_colour", {{10, 10, sf::Color::Red}, {11, 10, sf::Color::Red}, {12, 10, sf::Color::Cyan},
-                             {13, 10, sf::Color::Cyan}}},
-    {"row_then_column_from_its_end", {{10, 10, sf::Color::Red}, {11, 10, sf::Color::Red}, {11, 11, sf::Color::Red},
-                                      {11, 12, sf::Color::Red}}},
-    {"right_to_left_and_upwards", {{12, 10, sf::Color::Green}, {11, 10, sf::Color::Green}, {10, 10, sf::Color::Green},
-                                   {5, 9, sf::Color::Green}, {5, 8, sf::Color::Green}}},
-    {"later_cell_covers_a_run", {{10, 10, sf::Color::Red}, {11, 10, sf::Color::Red}, {12, 10, sf::Color::Red},
-                                 {11, 10, sf::Color::Yellow}}},
+    {"row_changing_colour",
+     {{10, 10, sf::Color::Red}, {11, 10, sf::Color::Red}, {12, 10, sf::Color::Cyan}, {13, 10, sf::Color::Cyan}}},
+    {"row_then_column_from_its_end",
+     {{10, 10, sf::Color::Red}, {11, 10, sf::Color::Red}, {11, 11, sf::Color::Red}, {11, 12, sf::Color::Red}}},
+    {"right_to_left_and_upwards",
+     {{12, 10, sf::Color::Green},
+      {11, 10, sf::Color::Green},
+      {10, 10, sf::Color::Green},
+      {5, 9, sf::Color::Green},
+      {5, 8, sf::Color::Green}}},
+    {"later_cell_covers_a_run",
+     {{10, 10, sf::Color::Red}, {11, 10, sf::Color::Red}, {12, 10, sf::Color::Red}, {11, 10, sf::Color::Yellow}}},
     {"same_cell_twice_in_a_row", {{20, 20, sf::Color::Red}, {20, 20, sf::Color::Red}, {21, 20, sf::Color::Red}}},
     {"see_through_over_a_run", {{10, 10, sf::Color::Red}, {11, 10, sf::Color::Red}, {11, 10, kSeeThrough}}},
-    {"half_off_the_picture", {{98, 5, sf::Color::Blue}, {99, 5, sf::Color::Blue}, {100, 5, sf::Color::Blue},
-                              {-1, 74, sf::Color::Blue}, {0, 74, sf::Color::Blue}}},
+    {"half_off_the_picture",
+     {{98, 5, sf::Color::Blue},
+      {99, 5, sf::Color::Blue},
+      {100, 5, sf::Color::Blue},
+      {-1, 74, sf::Color::Blue},
+      {0, 74, sf::Color::Blue}}},
 };
 
 void PrintTo(const BatchCase& c, std::ostream* os) {
@@ -213,7 +221,8 @@ TEST_P(DrawingBatches, EveryWayGivesTheSamePixels) {
     EXPECT_EQ("", Differences(each, framed(&CellBatch::DrawBatched))) << "runs";
 
     const Cell& first = GetParam().cells.front();
-    EXPECT_NE(sf::Color::Black, each.getPixel(static_cast<unsigned>(first.x * 8 + 3), static_cast<unsigned>(first.y * 8 + 3)))
+    EXPECT_NE(sf::Color::Black,
+              each.getPixel(static_cast<unsigned>(first.x * 8 + 3), static_cast<unsigned>(first.y * 8 + 3)))
         << "the first cell shows";
 }
 

@@ -2,8 +2,8 @@
 // window only when the focus comes or goes.
 #include "game/Keys.h"
 
-#include <SFML/Window/Event.hpp>
 #include <gtest/gtest.h>
+#include <SFML/Window/Event.hpp>
 
 #include <string>
 #include <vector>
@@ -78,36 +78,45 @@ const KeyCase kCases[] = {
     {"every_game_key_from_the_answer", {Answer(true, Keys(true, true, true))}, Keys(true, true, true), false},
     {"a_press_counts", {Answer(true), Press(sf::Keyboard::Down)}, Keys(false, true, false), false},
     {"a_release_ends_it", {Answer(true), Press(sf::Keyboard::Up), Release(sf::Keyboard::Up)}, kNone, false},
-    {"keys_held_together", {Answer(true), Press(sf::Keyboard::Up), Press(sf::Keyboard::Space),
-                            Press(sf::Keyboard::Down), Release(sf::Keyboard::Space)},
-     Keys(true, true, false), false},
-    {"repeated_presses_of_a_held_key", {Answer(true), Press(sf::Keyboard::Up), Press(sf::Keyboard::Up),
-                                        Press(sf::Keyboard::Up)},
-     kUp, false},
+    {"keys_held_together",
+     {Answer(true), Press(sf::Keyboard::Up), Press(sf::Keyboard::Space), Press(sf::Keyboard::Down),
+      Release(sf::Keyboard::Space)},
+     Keys(true, true, false),
+     false},
+    {"repeated_presses_of_a_held_key",
+     {Answer(true), Press(sf::Keyboard::Up), Press(sf::Keyboard::Up), Press(sf::Keyboard::Up)},
+     kUp,
+     false},
     {"a_release_without_its_press", {Answer(true), Release(sf::Keyboard::Up)}, kNone, false},
-    {"other_keys_and_events_change_nothing", {Answer(true, kUp), Press(sf::Keyboard::Left),
-                                              Release(sf::Keyboard::A), Press(sf::Keyboard::Escape),
-                                              Event(sf::Event::MouseMoved), Event(sf::Event::Resized),
-                                              Release(sf::Keyboard::Unknown)},
-     kUp, false},
+    {"other_keys_and_events_change_nothing",
+     {Answer(true, kUp), Press(sf::Keyboard::Left), Release(sf::Keyboard::A), Press(sf::Keyboard::Escape),
+      Event(sf::Event::MouseMoved), Event(sf::Event::Resized), Release(sf::Keyboard::Unknown)},
+     kUp,
+     false},
     {"losing_the_focus_asks_again", {Answer(true), Press(sf::Keyboard::Up), Lost()}, kUp, true},
     {"gaining_the_focus_asks_again", {Answer(false), Gained()}, kNone, true},
     {"without_the_focus_nothing_counts", {Answer(false, kUp)}, kNone, false},
     {"presses_without_the_focus_do_not_count", {Answer(false), Press(sf::Keyboard::Up)}, kNone, false},
-    {"key_still_held_after_the_focus_left", {Answer(true), Press(sf::Keyboard::Up), Lost(), Answer(false, kUp)},
-     kNone, false},
+    {"key_still_held_after_the_focus_left",
+     {Answer(true), Press(sf::Keyboard::Up), Lost(), Answer(false, kUp)},
+     kNone,
+     false},
     {"key_held_as_the_focus_returns_counts_at_once", {Answer(false), Gained(), Answer(true, kUp)}, kUp, false},
     // Released over another window: the release never reaches this one, and
     // the key must not stay down when the focus comes back.
-    {"key_released_elsewhere_does_not_stick", {Answer(true), Press(sf::Keyboard::Up), Lost(), Answer(false),
-                                               Gained(), Answer(true)},
-     kNone, false},
-    // Where the pointer decides, a window may hear of the focus without having it.
-    {"focus_event_without_the_focus", {Answer(false), Gained(), Answer(false), Press(sf::Keyboard::Down)}, kNone,
+    {"key_released_elsewhere_does_not_stick",
+     {Answer(true), Press(sf::Keyboard::Up), Lost(), Answer(false), Gained(), Answer(true)},
+     kNone,
      false},
-    {"a_press_before_the_answer_is_overruled_by_it", {Answer(false), Gained(), Press(sf::Keyboard::Up),
-                                                      Answer(true, Keys(false, true, false))},
-     Keys(false, true, false), false},
+    // Where the pointer decides, a window may hear of the focus without having it.
+    {"focus_event_without_the_focus",
+     {Answer(false), Gained(), Answer(false), Press(sf::Keyboard::Down)},
+     kNone,
+     false},
+    {"a_press_before_the_answer_is_overruled_by_it",
+     {Answer(false), Gained(), Press(sf::Keyboard::Up), Answer(true, Keys(false, true, false))},
+     Keys(false, true, false),
+     false},
 };
 
 class KeyWatchCases : public testing::TestWithParam<KeyCase> {};

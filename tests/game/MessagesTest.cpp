@@ -39,13 +39,24 @@ const ActionCase kActions[] = {
     {"minus_then_plus_is_no_number", "-+1\r\n", 0},
     {"sign_then_space_is_no_number", "- 1\r\n", 0},
     {"every_blank_is_skipped", "\t\n\v\f\r 1\r\n", 1},
-    {"zero_byte_is_no_blank", std::string("\0" "1\r\n", 4), 0},
-    {"high_byte_is_no_blank", "\xa0" "1\r\n", 0},
+    {"zero_byte_is_no_blank",
+     std::string("\0"
+                 "1\r\n",
+                 4),
+     0},
+    {"high_byte_is_no_blank",
+     "\xa0"
+     "1\r\n",
+     0},
     {"leading_zeros_are_read", "0000000000000000000000001\r\n", 1},
     {"minus_zero_is_zero", "-0\r\n", 0},
     {"digits_end_at_a_point", "1.9\r\n", 1},
     {"digits_end_at_a_letter", "0x7\r\n", 0},
-    {"digits_end_at_a_zero_byte", std::string("-1\0" "5", 4), -1},
+    {"digits_end_at_a_zero_byte",
+     std::string("-1\0"
+                 "5",
+                 4),
+     -1},
 };
 
 class ActionMessages : public FieldFixture, public testing::WithParamInterface<ActionCase> {};

@@ -42,7 +42,9 @@ TEST(RandomPlay, InvariantsHoldForTensOfThousandsOfFrames) {
         keys.space = random() % 4 == 0;
         const char* actions[] = {"1\r\n", "-1\r\n", "0\r\n", "", "2\r\n"};
         if (random() % 10 < 5)
-            field->ProcessarRespostaCliente(ballRow < clientMiddle ? "1\r\n" : ballRow > clientMiddle ? "-1\r\n" : "0\r\n");
+            field->ProcessarRespostaCliente(ballRow < clientMiddle   ? "1\r\n"
+                                            : ballRow > clientMiddle ? "-1\r\n"
+                                                                     : "0\r\n");
         else
             field->ProcessarRespostaCliente(actions[random() % 5]);
         const int scoreBefore = field->GetClientScore() + field->GetServerScore();
@@ -52,8 +54,8 @@ TEST(RandomPlay, InvariantsHoldForTensOfThousandsOfFrames) {
         Peggle& ball = field->GetPeggle();
         const V pos = ball.GetPosition();
         const V vel = ball.GetVelocity();
-        SCOPED_TRACE(testing::Message() << "frame " << frame << " ball " << pos.x << "," << pos.y << " vel "
-                                        << vel.x << "," << vel.y);
+        SCOPED_TRACE(testing::Message() << "frame " << frame << " ball " << pos.x << "," << pos.y << " vel " << vel.x
+                                        << "," << vel.y);
         ASSERT_GE(pos.y, 1);
         ASSERT_LE(pos.y, 73);
         ASSERT_GE(pos.x, -2);

@@ -18,46 +18,37 @@ namespace {
 // pipe or file. What Delivered() gives back is only what reached the pipe: a
 // line left in the buffer is what a player reading the output would miss while
 // the program waits for its peer.
-class StdoutOnAPipe
-{
+class StdoutOnAPipe {
 public:
-    StdoutOnAPipe()
-    {
+    StdoutOnAPipe() {
         std::fflush(stdout);
         _ready = pipe(_pipe) == 0 && (_saved = dup(STDOUT_FILENO)) >= 0;
-        if (!_ready)
-            return;
+        if (!_ready) return;
         std::setvbuf(stdout, nullptr, _IOFBF, BUFSIZ);
         dup2(_pipe[1], STDOUT_FILENO);
     }
 
-    ~StdoutOnAPipe()
-    {
+    ~StdoutOnAPipe() {
         Restore();
-        if (_ready)
-            close(_pipe[0]);
+        if (_ready) close(_pipe[0]);
     }
 
     bool Ready() const { return _ready; }
 
-    std::string Delivered()
-    {
+    std::string Delivered() {
         Restore();
         std::string text;
         char chunk[256];
         ssize_t got = 0;
-        while ((got = read(_pipe[0], chunk, sizeof chunk)) > 0)
-            text.append(chunk, static_cast<std::size_t>(got));
+        while ((got = read(_pipe[0], chunk, sizeof chunk)) > 0) text.append(chunk, static_cast<std::size_t>(got));
         return text;
     }
 
 private:
     // Puts the real output back without flushing, then closes the pipe's last
     // writer so that reading it ends.
-    void Restore()
-    {
-        if (!_ready || _saved < 0)
-            return;
+    void Restore() {
+        if (!_ready || _saved < 0) return;
         dup2(_saved, STDOUT_FILENO);
         close(_saved);
         close(_pipe[1]);
@@ -70,14 +61,15 @@ private:
     int _saved = -1;
 };
 
-struct DiagnosticCase
-{
+struct DiagnosticCase {
     const char* name;
     void (*say)();
     const char* line;
 };
 
-void PrintTo(const DiagnosticCase& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const DiagnosticCase& c, std::ostream* out) {
+    *out << c.name;
+}
 
 const DiagnosticCase kDiagnosticCases[] = {
     {"NoPortFile", [] { SocketsUtil().CarregaPortaDoArquivo(); }, "Erro ao abrir o arquivo PORTA.txt !\n"},
@@ -88,14 +80,11 @@ const DiagnosticCase kDiagnosticCases[] = {
      "Falha ao inicializar WSA!\r\n"},
 };
 
-class DiagnosticsFlushTest : public WorkDirTest, public ::testing::WithParamInterface<DiagnosticCase>
-{
-};
+class DiagnosticsFlushTest : public WorkDirTest, public ::testing::WithParamInterface<DiagnosticCase> {};
 
 // Each of these lines comes just before the program waits in accept or
 // connect, or just before its game ends: it must be out before that.
-TEST_P(DiagnosticsFlushTest, LineIsOutBeforeTheCallReturns)
-{
+TEST_P(DiagnosticsFlushTest, LineIsOutBeforeTheCallReturns) {
     StdoutOnAPipe output;
     ASSERT_TRUE(output.Ready());
     GetParam().say();
@@ -105,4 +94,4 @@ TEST_P(DiagnosticsFlushTest, LineIsOutBeforeTheCallReturns)
 INSTANTIATE_TEST_SUITE_P(Cases, DiagnosticsFlushTest, ::testing::ValuesIn(kDiagnosticCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
-} // namespace
+}  // namespace

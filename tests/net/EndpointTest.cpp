@@ -25,19 +25,15 @@ const auto kArrivalLimit = 2s;
 
 // A text of printable bytes that never repeats within 26, so a lost, doubled or
 // reordered piece shows.
-std::string Burst(std::size_t size)
-{
+std::string Burst(std::size_t size) {
     std::string text(size, ' ');
-    for (std::size_t i = 0; i < size; ++i)
-        text[i] = static_cast<char>('a' + i % 26);
+    for (std::size_t i = 0; i < size; ++i) text[i] = static_cast<char>('a' + i % 26);
     return text;
 }
 
-class EndpointTest : public WorkDirTest
-{
+class EndpointTest : public WorkDirTest {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         WorkDirTest::SetUp();
         _port = FreePort();
         ASSERT_NE(_port, 0);
@@ -46,14 +42,12 @@ protected:
 
     // Connects a fresh client as soon as something listens on the port; each
     // failed attempt uses up its Cliente, as in the game.
-    static std::unique_ptr<Cliente> ConnectWhenListening()
-    {
+    static std::unique_ptr<Cliente> ConnectWhenListening() {
         std::unique_ptr<Cliente> connected;
         WaitFor(
             [&] {
                 auto cliente = std::make_unique<Cliente>();
-                if (cliente->conectar() != 0)
-                    return false;
+                if (cliente->conectar() != 0) return false;
                 connected = std::move(cliente);
                 return true;
             },
@@ -62,8 +56,7 @@ protected:
     }
 
     // The game's opening: the server waits in escutar, the client connects.
-    void StartGame()
-    {
+    void StartGame() {
         _servidor = std::make_shared<Servidor>();
         std::thread listening([servidor = _servidor] { servidor->escutar(); });
         _cliente = ConnectWhenListening();
@@ -73,8 +66,7 @@ protected:
 
     // A server that nobody reached is still waiting in accept, maybe on a port
     // it should not have chosen; it is left there so the failure shows at once.
-    static void FinishListening(std::thread& listening, bool reached)
-    {
+    static void FinishListening(std::thread& listening, bool reached) {
         if (reached)
             listening.join();
         else
@@ -82,14 +74,12 @@ protected:
     }
 
     // The client never waits, so it polls until the bytes are in or time is up.
-    std::string ClientReceives(std::size_t size, std::vector<std::size_t>& pieces)
-    {
+    std::string ClientReceives(std::size_t size, std::vector<std::size_t>& pieces) {
         std::string all;
         WaitFor(
             [&] {
                 std::string piece = _cliente->receber();
-                if (!piece.empty())
-                    pieces.push_back(piece.size());
+                if (!piece.empty()) pieces.push_back(piece.size());
                 all += piece;
                 return all.size() >= size;
             },
@@ -98,13 +88,11 @@ protected:
     }
 
     // The server waits on each receive; an empty text means it gave up.
-    std::string ServerReceives(std::size_t size, std::vector<std::size_t>& pieces)
-    {
+    std::string ServerReceives(std::size_t size, std::vector<std::size_t>& pieces) {
         std::string all;
         while (all.size() < size) {
             std::string piece = _servidor->receber();
-            if (piece.empty())
-                break;
+            if (piece.empty()) break;
             pieces.push_back(piece.size());
             all += piece;
         }
@@ -116,8 +104,7 @@ protected:
     std::unique_ptr<Cliente> _cliente;
 };
 
-TEST_F(EndpointTest, ServerAndClientExchangeTheirMessages)
-{
+TEST_F(EndpointTest, ServerAndClientExchangeTheirMessages) {
     StartGame();
     ASSERT_EQ(_servidor->enviar("2,32,97,32,50,37,0,0,0,666\r\n"), 0);
     std::vector<std::size_t> pieces;
@@ -126,8 +113,7 @@ TEST_F(EndpointTest, ServerAndClientExchangeTheirMessages)
     EXPECT_EQ(_servidor->receber(), "-1\r\n");
 }
 
-TEST_F(EndpointTest, ClientWithoutAddressFileReachesLocalhost)
-{
+TEST_F(EndpointTest, ClientWithoutAddressFileReachesLocalhost) {
     WriteFile("PORTA.txt", std::to_string(_port));
     std::remove("IP-SERVIDOR.txt");
     testing::internal::CaptureStdout();
@@ -138,16 +124,14 @@ TEST_F(EndpointTest, ClientWithoutAddressFileReachesLocalhost)
     EXPECT_EQ(_servidor->receber(), "0\r\n");
 }
 
-TEST_F(EndpointTest, ClientStartedBeforeAnyServerIsRefused)
-{
+TEST_F(EndpointTest, ClientStartedBeforeAnyServerIsRefused) {
     Cliente cliente;
     EXPECT_EQ(cliente.conectar(), -1);
     EXPECT_EQ(cliente.enviar("0\r\n"), -1);
     EXPECT_EQ(cliente.receber(), "");
 }
 
-TEST_F(EndpointTest, UnresolvableHostFailsWithoutConnecting)
-{
+TEST_F(EndpointTest, UnresolvableHostFailsWithoutConnecting) {
     RawPeer server;
     ASSERT_TRUE(server.ListenOn(_port));
     WriteSettings("kestrova.invalid", _port);
@@ -160,8 +144,7 @@ TEST_F(EndpointTest, UnresolvableHostFailsWithoutConnecting)
 
 // The port stays the game's even though nothing listens on it any more: a
 // second server that binds as the first one did is refused.
-TEST_F(EndpointTest, SecondServerOnTheSamePortFailsAtItsFirstSend)
-{
+TEST_F(EndpointTest, SecondServerOnTheSamePortFailsAtItsFirstSend) {
     // Windows refuses a second bind on a port that a running game holds; wine
     // gives every socket Linux's SO_REUSEADDR, which lets it through once the
     // first server has stopped listening, so under wine this case would test
@@ -189,41 +172,39 @@ TEST_F(EndpointTest, SecondServerOnTheSamePortFailsAtItsFirstSend)
 // at once: a rematch must not wait for the old connection to fade away.
 enum class Ending { ServerLeftThenClient, ServerLeftClientStays, ServerLeftWithAnActionUnread, ClientLeft };
 
-struct RestartCase
-{
+struct RestartCase {
     const char* name;
     Ending ending;
 };
 
-void PrintTo(const RestartCase& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const RestartCase& c, std::ostream* out) {
+    *out << c.name;
+}
 
-class RestartTest : public EndpointTest, public ::testing::WithParamInterface<RestartCase>
-{
-};
+class RestartTest : public EndpointTest, public ::testing::WithParamInterface<RestartCase> {};
 
-TEST_P(RestartTest, NextServerOnThePortServesAtOnce)
-{
+TEST_P(RestartTest, NextServerOnThePortServesAtOnce) {
     StartGame();
     // Only the old endpoints this case has not ended stay until the test ends,
     // as a server showing its notice or a client not yet gone would.
     std::shared_ptr<Servidor> oldServidor = std::move(_servidor);
     std::unique_ptr<Cliente> oldCliente = std::move(_cliente);
     switch (GetParam().ending) {
-    case Ending::ServerLeftThenClient:
-        // The server closed first, so its side of the connection waits in
-        // TIME_WAIT; the client sent nothing more, which would have reset it.
-        oldServidor.reset();
-        oldCliente.reset();
-        break;
-    case Ending::ServerLeftClientStays: oldServidor.reset(); break;
-    case Ending::ServerLeftWithAnActionUnread:
-        ASSERT_EQ(oldCliente->enviar("1\r\n"), 0);
-        oldServidor.reset();
-        break;
-    case Ending::ClientLeft:
-        oldCliente.reset();
-        ASSERT_TRUE(WaitFor([&] { return oldServidor->enviar("0\r\n") == -1; }, kArrivalLimit));
-        break;
+        case Ending::ServerLeftThenClient:
+            // The server closed first, so its side of the connection waits in
+            // TIME_WAIT; the client sent nothing more, which would have reset it.
+            oldServidor.reset();
+            oldCliente.reset();
+            break;
+        case Ending::ServerLeftClientStays: oldServidor.reset(); break;
+        case Ending::ServerLeftWithAnActionUnread:
+            ASSERT_EQ(oldCliente->enviar("1\r\n"), 0);
+            oldServidor.reset();
+            break;
+        case Ending::ClientLeft:
+            oldCliente.reset();
+            ASSERT_TRUE(WaitFor([&] { return oldServidor->enviar("0\r\n") == -1; }, kArrivalLimit));
+            break;
     }
 
     StartGame();
@@ -234,16 +215,15 @@ TEST_P(RestartTest, NextServerOnThePortServesAtOnce)
     EXPECT_EQ(_servidor->receber(), "0\r\n");
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, RestartTest,
-    ::testing::Values(RestartCase{"ServerLeftThenClient", Ending::ServerLeftThenClient},
-                      RestartCase{"ServerLeftClientStays", Ending::ServerLeftClientStays},
-                      RestartCase{"ServerLeftWithAnActionUnread", Ending::ServerLeftWithAnActionUnread},
-                      RestartCase{"ClientLeftServerShowsItsNotice", Ending::ClientLeft}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, RestartTest,
+                         ::testing::Values(RestartCase{"ServerLeftThenClient", Ending::ServerLeftThenClient},
+                                           RestartCase{"ServerLeftClientStays", Ending::ServerLeftClientStays},
+                                           RestartCase{"ServerLeftWithAnActionUnread",
+                                                       Ending::ServerLeftWithAnActionUnread},
+                                           RestartCase{"ClientLeftServerShowsItsNotice", Ending::ClientLeft}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(EndpointTest, SecondClientIsRefusedOnceTheGameHasStarted)
-{
+TEST_F(EndpointTest, SecondClientIsRefusedOnceTheGameHasStarted) {
     StartGame();
     Clock::time_point start = Clock::now();
     Cliente late;
@@ -251,8 +231,7 @@ TEST_F(EndpointTest, SecondClientIsRefusedOnceTheGameHasStarted)
     EXPECT_LT(SecondsSince(start), 1.0);
 }
 
-TEST_F(EndpointTest, ClientReceiveWithNothingPendingReturnsAtOnce)
-{
+TEST_F(EndpointTest, ClientReceiveWithNothingPendingReturnsAtOnce) {
     StartGame();
     Clock::time_point start = Clock::now();
     EXPECT_EQ(_cliente->receber(), "");
@@ -266,34 +245,30 @@ TEST_F(EndpointTest, ClientReceiveWithNothingPendingReturnsAtOnce)
     EXPECT_EQ(_servidor->receber(), "1\r\n");
 }
 
-TEST_F(EndpointTest, ClientSendIntoAFullConnectionCountsAsDone)
-{
+TEST_F(EndpointTest, ClientSendIntoAFullConnectionCountsAsDone) {
     StartGame();
     // Far more than the system buffers while the server reads nothing: later
     // sends would block, which the non-blocking client takes as done.
     const std::string chunk = Burst(1 << 20);
-    for (int i = 0; i < 32; ++i)
-        ASSERT_EQ(_cliente->enviar(chunk.c_str()), 0) << "send " << i;
+    for (int i = 0; i < 32; ++i) ASSERT_EQ(_cliente->enviar(chunk.c_str()), 0) << "send " << i;
     EXPECT_EQ(_servidor->receber(), chunk.substr(0, kReceiveSize));
 }
 
 enum class Direction { ToServer, ToClient };
 
-struct QueuedCase
-{
+struct QueuedCase {
     const char* name;
     Direction direction;
     std::vector<std::string> messages;
 };
 
-void PrintTo(const QueuedCase& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const QueuedCase& c, std::ostream* out) {
+    *out << c.name;
+}
 
-class QueuedMessagesTest : public EndpointTest, public ::testing::WithParamInterface<QueuedCase>
-{
-};
+class QueuedMessagesTest : public EndpointTest, public ::testing::WithParamInterface<QueuedCase> {};
 
-TEST_P(QueuedMessagesTest, ComeBackInOneText)
-{
+TEST_P(QueuedMessagesTest, ComeBackInOneText) {
     const QueuedCase& c = GetParam();
     StartGame();
     std::string expected;
@@ -316,27 +291,25 @@ TEST_P(QueuedMessagesTest, ComeBackInOneText)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, QueuedMessagesTest,
-    ::testing::Values(
-        QueuedCase{"ActionsToServer", Direction::ToServer, {"-1\r\n", "0\r\n", "1\r\n"}},
-        QueuedCase{"StatesToClient", Direction::ToClient,
-                   {"2,32,97,32,50,37,0,0,0,666\r\n", "3,32,97,32,51,38,0,0,0,666\r\n"}}),
+    ::testing::Values(QueuedCase{"ActionsToServer", Direction::ToServer, {"-1\r\n", "0\r\n", "1\r\n"}},
+                      QueuedCase{"StatesToClient",
+                                 Direction::ToClient,
+                                 {"2,32,97,32,50,37,0,0,0,666\r\n", "3,32,97,32,51,38,0,0,0,666\r\n"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
-struct BurstCase
-{
+struct BurstCase {
     const char* name;
     Direction direction;
     std::size_t size;
 };
 
-void PrintTo(const BurstCase& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const BurstCase& c, std::ostream* out) {
+    *out << c.name;
+}
 
-class BurstTest : public EndpointTest, public ::testing::WithParamInterface<BurstCase>
-{
-};
+class BurstTest : public EndpointTest, public ::testing::WithParamInterface<BurstCase> {};
 
-TEST_P(BurstTest, ArrivesWholeInPiecesThatFitTheBuffer)
-{
+TEST_P(BurstTest, ArrivesWholeInPiecesThatFitTheBuffer) {
     const BurstCase& c = GetParam();
     StartGame();
     const std::string burst = Burst(c.size);
@@ -352,8 +325,7 @@ TEST_P(BurstTest, ArrivesWholeInPiecesThatFitTheBuffer)
 
     EXPECT_EQ(received, burst);
     EXPECT_GE(pieces.size(), (c.size + kReceiveSize - 1) / kReceiveSize);
-    for (std::size_t piece : pieces)
-        EXPECT_LE(piece, kReceiveSize);
+    for (std::size_t piece : pieces) EXPECT_LE(piece, kReceiveSize);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, BurstTest,
@@ -363,30 +335,26 @@ INSTANTIATE_TEST_SUITE_P(Cases, BurstTest,
                                            BurstCase{"Bytes5000ToClient", Direction::ToClient, 5000}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-struct PeerClosedCase
-{
+struct PeerClosedCase {
     const char* name;
     Direction survivor;
 };
 
-void PrintTo(const PeerClosedCase& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const PeerClosedCase& c, std::ostream* out) {
+    *out << c.name;
+}
 
-class PeerClosedTest : public EndpointTest, public ::testing::WithParamInterface<PeerClosedCase>
-{
-};
+class PeerClosedTest : public EndpointTest, public ::testing::WithParamInterface<PeerClosedCase> {};
 
 // Sending into a connection the peer has closed would raise SIGPIPE on POSIX,
 // whose default ends the process; the survivor must just see -1.
-TEST_P(PeerClosedTest, LaterSendFailsAndTheProcessLives)
-{
+TEST_P(PeerClosedTest, LaterSendFailsAndTheProcessLives) {
     const PeerClosedCase& c = GetParam();
     StartGame();
     auto send = [&](const char* text) {
         return c.survivor == Direction::ToServer ? _servidor->enviar(text) : _cliente->enviar(text);
     };
-    auto receive = [&] {
-        return c.survivor == Direction::ToServer ? _servidor->receber() : _cliente->receber();
-    };
+    auto receive = [&] { return c.survivor == Direction::ToServer ? _servidor->receber() : _cliente->receber(); };
     if (c.survivor == Direction::ToServer)
         _cliente.reset();
     else
@@ -404,8 +372,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, PeerClosedTest,
                                            PeerClosedCase{"ServerLeavesClientSends", Direction::ToClient}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(EndpointTest, SilentClientEndsTheServersReceiveAfterFiveSeconds)
-{
+TEST_F(EndpointTest, SilentClientEndsTheServersReceiveAfterFiveSeconds) {
     StartGame();
     Clock::time_point start = Clock::now();
     EXPECT_EQ(_servidor->receber(), "");
@@ -416,8 +383,7 @@ TEST_F(EndpointTest, SilentClientEndsTheServersReceiveAfterFiveSeconds)
     EXPECT_EQ(_servidor->enviar("2,32,97,32,50,37,0,0,0,666\r\n"), -1);
 }
 
-TEST_F(EndpointTest, ReceivedTextEndsAtAZeroByte)
-{
+TEST_F(EndpointTest, ReceivedTextEndsAtAZeroByte) {
     auto servidor = std::make_shared<Servidor>();
     std::thread listening([servidor] { servidor->escutar(); });
     std::unique_ptr<RawPeer> client;
@@ -435,20 +401,18 @@ TEST_F(EndpointTest, ReceivedTextEndsAtAZeroByte)
     EXPECT_EQ(servidor->receber(), "1\r\n");
 }
 
-struct LowBitsCase
-{
+struct LowBitsCase {
     const char* name;
-    Direction listener; // the endpoint under test sits on the other side
+    Direction listener;  // the endpoint under test sits on the other side
 };
 
-void PrintTo(const LowBitsCase& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const LowBitsCase& c, std::ostream* out) {
+    *out << c.name;
+}
 
-class PortLowBitsTest : public EndpointTest, public ::testing::WithParamInterface<LowBitsCase>
-{
-};
+class PortLowBitsTest : public EndpointTest, public ::testing::WithParamInterface<LowBitsCase> {};
 
-TEST_P(PortLowBitsTest, EndpointUsesTheLow16BitsOfThePortSetting)
-{
+TEST_P(PortLowBitsTest, EndpointUsesTheLow16BitsOfThePortSetting) {
     WriteSettings("127.0.0.1", 65536LL + _port);
     if (GetParam().listener == Direction::ToServer) {
         auto servidor = std::make_shared<Servidor>();
@@ -475,47 +439,44 @@ INSTANTIATE_TEST_SUITE_P(Cases, PortLowBitsTest,
 // to someone else.
 enum class Failure { RefusedConnect, FailedBind, LostServer, LostClient };
 
-struct ClosedEndpointCase
-{
+struct ClosedEndpointCase {
     const char* name;
     Failure failure;
 };
 
-void PrintTo(const ClosedEndpointCase& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const ClosedEndpointCase& c, std::ostream* out) {
+    *out << c.name;
+}
 
-class ClosedEndpointTest : public EndpointTest,
-                           public ::testing::WithParamInterface<ClosedEndpointCase>
-{
-};
+class ClosedEndpointTest : public EndpointTest, public ::testing::WithParamInterface<ClosedEndpointCase> {};
 
-TEST_P(ClosedEndpointTest, DestructionLeavesReusedSocketsAlone)
-{
+TEST_P(ClosedEndpointTest, DestructionLeavesReusedSocketsAlone) {
     RawPeer portHolder;
     std::unique_ptr<Cliente> cliente;
     std::unique_ptr<Servidor> servidor;
     switch (GetParam().failure) {
-    case Failure::RefusedConnect:
-        cliente = std::make_unique<Cliente>();
-        ASSERT_EQ(cliente->conectar(), -1);
-        break;
-    case Failure::FailedBind:
-        ASSERT_TRUE(portHolder.ListenOn(_port));
-        servidor = std::make_unique<Servidor>();
-        servidor->escutar();
-        ASSERT_EQ(servidor->enviar("0\r\n"), -1);
-        break;
-    case Failure::LostServer:
-        StartGame();
-        _servidor.reset();
-        ASSERT_TRUE(WaitFor([&] { return _cliente->enviar("0\r\n") == -1; }, kArrivalLimit));
-        cliente = std::move(_cliente);
-        break;
-    case Failure::LostClient:
-        // The server lets its port go with the connection, not when destroyed.
-        StartGame();
-        _cliente.reset();
-        ASSERT_TRUE(WaitFor([&] { return _servidor->enviar("0\r\n") == -1; }, kArrivalLimit));
-        break;
+        case Failure::RefusedConnect:
+            cliente = std::make_unique<Cliente>();
+            ASSERT_EQ(cliente->conectar(), -1);
+            break;
+        case Failure::FailedBind:
+            ASSERT_TRUE(portHolder.ListenOn(_port));
+            servidor = std::make_unique<Servidor>();
+            servidor->escutar();
+            ASSERT_EQ(servidor->enviar("0\r\n"), -1);
+            break;
+        case Failure::LostServer:
+            StartGame();
+            _servidor.reset();
+            ASSERT_TRUE(WaitFor([&] { return _cliente->enviar("0\r\n") == -1; }, kArrivalLimit));
+            cliente = std::move(_cliente);
+            break;
+        case Failure::LostClient:
+            // The server lets its port go with the connection, not when destroyed.
+            StartGame();
+            _cliente.reset();
+            ASSERT_TRUE(WaitFor([&] { return _servidor->enviar("0\r\n") == -1; }, kArrivalLimit));
+            break;
     }
 
     // Enough new sockets to take every number the failures gave back.
@@ -530,33 +491,29 @@ TEST_P(ClosedEndpointTest, DestructionLeavesReusedSocketsAlone)
     servidor.reset();
     _servidor.reset();
 
-    for (std::uint16_t port : ports)
-        EXPECT_TRUE(RawPeer().ConnectTo(port)) << "port " << port;
+    for (std::uint16_t port : ports) EXPECT_TRUE(RawPeer().ConnectTo(port)) << "port " << port;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, ClosedEndpointTest,
-    ::testing::Values(ClosedEndpointCase{"ClientAfterRefusedConnect", Failure::RefusedConnect},
-                      ClosedEndpointCase{"ServerAfterFailedBind", Failure::FailedBind},
-                      ClosedEndpointCase{"ClientAfterLosingTheServer", Failure::LostServer},
-                      ClosedEndpointCase{"ServerAfterLosingTheClient", Failure::LostClient}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, ClosedEndpointTest,
+                         ::testing::Values(ClosedEndpointCase{"ClientAfterRefusedConnect", Failure::RefusedConnect},
+                                           ClosedEndpointCase{"ServerAfterFailedBind", Failure::FailedBind},
+                                           ClosedEndpointCase{"ClientAfterLosingTheServer", Failure::LostServer},
+                                           ClosedEndpointCase{"ServerAfterLosingTheClient", Failure::LostClient}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
-struct StartFailureCase
-{
+struct StartFailureCase {
     const char* name;
     const char* message;
     const char* printed;
 };
 
-void PrintTo(const StartFailureCase& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const StartFailureCase& c, std::ostream* out) {
+    *out << c.name;
+}
 
-class StartFailureTest : public ::testing::TestWithParam<StartFailureCase>
-{
-};
+class StartFailureTest : public ::testing::TestWithParam<StartFailureCase> {};
 
-TEST_P(StartFailureTest, PrintsItsLineAndHoldsNoSocket)
-{
+TEST_P(StartFailureTest, PrintsItsLineAndHoldsNoSocket) {
     testing::internal::CaptureStdout();
     SocketHandle socket = OpenEndpointSocket(GetParam().message, [] { return false; });
     EXPECT_EQ(testing::internal::GetCapturedStdout(), GetParam().printed);
@@ -571,4 +528,4 @@ INSTANTIATE_TEST_SUITE_P(
                       StartFailureCase{"Servidor", kServidorStartFailure, "Falha ao inicializar WSA!\r\n"}),
     [](const auto& info) { return std::string(info.param.name); });
 
-} // namespace
+}  // namespace

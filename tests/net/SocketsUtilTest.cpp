@@ -11,16 +11,17 @@ namespace {
 
 const char* const kNoFile = nullptr;
 
-struct PortCase
-{
+struct PortCase {
     const char* name;
-    const char* fileText; // kNoFile: PORTA.txt is absent
+    const char* fileText;  // kNoFile: PORTA.txt is absent
     int read;
-    std::uint16_t port; // what the endpoints make of it
-    const char* output; // printed by each call
+    std::uint16_t port;  // what the endpoints make of it
+    const char* output;  // printed by each call
 };
 
-void PrintTo(const PortCase& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const PortCase& c, std::ostream* out) {
+    *out << c.name;
+}
 
 const PortCase kPortCases[] = {
     {"NoFile", kNoFile, 80, 80, "Erro ao abrir o arquivo PORTA.txt !\n"},
@@ -34,15 +35,11 @@ const PortCase kPortCases[] = {
     {"TooLargeForAnInt", "99999999999\n", 80, 80, ""},
 };
 
-class PortSettingTest : public WorkDirTest, public ::testing::WithParamInterface<PortCase>
-{
-};
+class PortSettingTest : public WorkDirTest, public ::testing::WithParamInterface<PortCase> {};
 
-TEST_P(PortSettingTest, ReadsTheFirstNumberOrFallsBackTo80)
-{
+TEST_P(PortSettingTest, ReadsTheFirstNumberOrFallsBackTo80) {
     const PortCase& c = GetParam();
-    if (c.fileText != kNoFile)
-        WriteFile("PORTA.txt", c.fileText);
+    if (c.fileText != kNoFile) WriteFile("PORTA.txt", c.fileText);
 
     SocketsUtil settings;
     testing::internal::CaptureStdout();
@@ -59,15 +56,16 @@ TEST_P(PortSettingTest, ReadsTheFirstNumberOrFallsBackTo80)
 INSTANTIATE_TEST_SUITE_P(Cases, PortSettingTest, ::testing::ValuesIn(kPortCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
-struct AddressCase
-{
+struct AddressCase {
     const char* name;
-    const char* fileText; // kNoFile: IP-SERVIDOR.txt is absent
+    const char* fileText;  // kNoFile: IP-SERVIDOR.txt is absent
     const char* address;
-    const char* output; // printed by each call
+    const char* output;  // printed by each call
 };
 
-void PrintTo(const AddressCase& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const AddressCase& c, std::ostream* out) {
+    *out << c.name;
+}
 
 const AddressCase kAddressCases[] = {
     {"NoFile", kNoFile, "localhost", "Erro ao abrir o arquivo IP-SERVIDOR.txt !\n"},
@@ -79,15 +77,11 @@ const AddressCase kAddressCases[] = {
     {"TwentyCharactersCutTo15", "abcdefghijklmnopqrst\n", "abcdefghijklmno", ""},
 };
 
-class AddressSettingTest : public WorkDirTest, public ::testing::WithParamInterface<AddressCase>
-{
-};
+class AddressSettingTest : public WorkDirTest, public ::testing::WithParamInterface<AddressCase> {};
 
-TEST_P(AddressSettingTest, ReadsTheFirstWordOrFallsBackToLocalhost)
-{
+TEST_P(AddressSettingTest, ReadsTheFirstWordOrFallsBackToLocalhost) {
     const AddressCase& c = GetParam();
-    if (c.fileText != kNoFile)
-        WriteFile("IP-SERVIDOR.txt", c.fileText);
+    if (c.fileText != kNoFile) WriteFile("IP-SERVIDOR.txt", c.fileText);
 
     SocketsUtil settings;
     testing::internal::CaptureStdout();
@@ -104,12 +98,9 @@ INSTANTIATE_TEST_SUITE_P(Cases, AddressSettingTest, ::testing::ValuesIn(kAddress
                          [](const auto& info) { return std::string(info.param.name); });
 
 // Each call reads the file afresh, so a player may fix it between two attempts.
-class SettingsFileTest : public WorkDirTest
-{
-};
+class SettingsFileTest : public WorkDirTest {};
 
-TEST_F(SettingsFileTest, AreReadAgainOnEveryCall)
-{
+TEST_F(SettingsFileTest, AreReadAgainOnEveryCall) {
     SocketsUtil settings;
     WriteSettings("10.0.0.1", 4000);
     EXPECT_EQ(settings.CarregaIPDoArquivo(), "10.0.0.1");
@@ -119,4 +110,4 @@ TEST_F(SettingsFileTest, AreReadAgainOnEveryCall)
     EXPECT_EQ(settings.CarregaPortaDoArquivo(), 4001);
 }
 
-} // namespace
+}  // namespace

@@ -7,8 +7,7 @@
 
 using Clock = std::chrono::steady_clock;
 
-inline double SecondsSince(Clock::time_point start)
-{
+inline double SecondsSince(Clock::time_point start) {
     return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
@@ -16,12 +15,10 @@ inline double SecondsSince(Clock::time_point start)
 // up. A fuzz target, which waits once per input, asks more often.
 template <class Done>
 bool WaitFor(Done done, std::chrono::milliseconds limit,
-             std::chrono::microseconds poll = std::chrono::milliseconds(1))
-{
+             std::chrono::microseconds poll = std::chrono::milliseconds(1)) {
     Clock::time_point deadline = Clock::now() + limit;
     while (!done()) {
-        if (Clock::now() >= deadline)
-            return false;
+        if (Clock::now() >= deadline) return false;
         std::this_thread::sleep_for(poll);
     }
     return true;

@@ -11,8 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 
-class RawPeer
-{
+class RawPeer {
 public:
     RawPeer();
     ~RawPeer();

@@ -4,8 +4,7 @@
 #include <random>
 #include <system_error>
 
-TempFolder::TempFolder(const std::string& prefix) : _home(std::filesystem::current_path())
-{
+TempFolder::TempFolder(const std::string& prefix) : _home(std::filesystem::current_path()) {
     // Tests run side by side, each in a folder no other one can pick.
     std::random_device random;
     do {
@@ -21,15 +20,13 @@ TempFolder::TempFolder(const std::string& prefix) : _home(std::filesystem::curre
     }
 }
 
-TempFolder::~TempFolder()
-{
+TempFolder::~TempFolder() {
     std::error_code ignored;
     std::filesystem::current_path(_home, ignored);
     std::filesystem::remove_all(_path, ignored);
 }
 
-bool WriteWholeFile(const std::filesystem::path& name, const std::string& bytes)
-{
+bool WriteWholeFile(const std::filesystem::path& name, const std::string& bytes) {
     std::ofstream file(name, std::ios::binary | std::ios::trunc);
     file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     file.close();

@@ -10,8 +10,7 @@
 #include <filesystem>
 #include <string>
 
-class TempFolder
-{
+class TempFolder {
 public:
     // The folder is made under the system's temporary directory, its name
     // starting with `prefix`.

@@ -9,17 +9,14 @@
 
 #include <string>
 
-class WorkDirTest : public ::testing::Test
-{
+class WorkDirTest : public ::testing::Test {
 protected:
-    static void WriteFile(const char* name, const std::string& text)
-    {
+    static void WriteFile(const char* name, const std::string& text) {
         ASSERT_TRUE(WriteWholeFile(name, text)) << name;
     }
 
     // The endpoints read both settings files; this points them at a loopback port.
-    static void WriteSettings(const std::string& address, long long port)
-    {
+    static void WriteSettings(const std::string& address, long long port) {
         WriteFile("IP-SERVIDOR.txt", address + "\n");
         WriteFile("PORTA.txt", std::to_string(port) + "\n");
     }

@@ -11,6 +11,7 @@
 #   hardening  the sanitizer and fuzzing builds (clang)
 #   windows    the Windows build and its runs under wine
 #   package    building and checking the Debian package
+#   lint       the code format check
 #   all        every group above
 set -euo pipefail
 
@@ -22,10 +23,11 @@ group_packages() {
     hardening) echo clang-14 libclang-rt-14-dev libfuzzer-14-dev ;;
     windows) echo g++-mingw-w64-x86-64 wine wine64 zip unzip ;;
     package) echo dpkg-dev lintian ;;
+    lint) echo clang-format-14 ;;
     *) return 1 ;;
   esac
 }
-ALL=(play test bench hardening windows package)
+ALL=(play test bench hardening windows package lint)
 
 [ $# -gt 0 ] || set -- all
 # Everything builds the game, so the play group always comes along.

@@ -25,17 +25,11 @@ class WholeGame(k.KestrovaTestCase):
         server, client, relay = self.make_pair()
 
         # The server serves whenever the ball is at rest and both paddles
-        # leave the middle, so most serves go straight through.
+        # leave the middle, so most serves go straight through; mid-game both
+        # windows show the paddles where they were steered.
         server.focus()
         server.display.key_down("space")
-        server.display.key_down("Up")
-        client.focus()
-        client.display.key_down("Down")
-
-        # Mid-game both windows show the paddles where they were steered.
-        steered = lambda p: k.pads_at(p, (2, 62), (97, 1))
-        server.wait_for_picture(steered, 30, "the steered paddles on the server")
-        client.wait_for_picture(steered, 30, "the steered paddles on the client")
+        k.steer_to_the_ends(server, client)
 
         self.assertEqual(0, server.program.wait(GAME_LIMIT))
         self.assertEqual(0, client.program.wait(20))

@@ -142,15 +142,8 @@ class InstalledGame(k.KestrovaTestCase):
         k.wait_listening(server.program, port)
         client = self.side("kestrova-cliente", k.CLIENT_TITLE)
 
-        # Each paddle steered to its end: the server's picture shows the
-        # client's move (actions cross) and the client's the server's (states cross).
-        server.focus()
-        server.display.key_down("Up")
-        client.focus()
-        client.display.key_down("Down")
-        steered = lambda p: k.pads_at(p, (2, 62), (97, 1))
-        server.wait_for_picture(steered, 30, "the steered paddles on the server")
-        client.wait_for_picture(steered, 30, "the steered paddles on the client")
+        # Each paddle steered to its end: the state crosses both ways.
+        k.steer_to_the_ends(server, client)
         client.display.key_up("Down")
         server.display.key_up("Up")
 

@@ -1185,6 +1185,19 @@ def pads_at(picture, client_pad, server_pad):
             and picture.count_colour(YELLOW) in (0, 36))
 
 
+def steer_to_the_ends(server, client, timeout=30):
+    """Holds Up on the server and Down on the client until each paddle shows at
+    its end in both windows: the server's picture shows the client's move (the
+    actions cross), the client's the server's (the states cross). The keys stay down."""
+    server.focus()
+    server.display.key_down("Up")
+    client.focus()
+    client.display.key_down("Down")
+    steered = lambda p: pads_at(p, (2, 62), (97, 1))
+    server.wait_for_picture(steered, timeout, "the steered paddles on the server")
+    client.wait_for_picture(steered, timeout, "the steered paddles on the client")
+
+
 # The notices, told apart by the shape of their lines: rows of text separated
 # by empty lines, and the indent of each line.
 def notice_shape(picture):

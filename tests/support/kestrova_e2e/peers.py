@@ -2,13 +2,15 @@
 against a real program, and a relay that records what two real programs say."""
 
 import socket
+import statistics
 import threading
 import time
 
 from .constants import STATE_FIELDS
 from .waiting import Timeout, wait_until
 
-__all__ = ["LineLog", "parse_state", "ScriptedClient", "ScriptedServer", "Relay", "intervals", "percentile"]
+__all__ = ["LineLog", "parse_state", "ScriptedClient", "ScriptedServer", "Relay", "frame_figures", "intervals",
+           "percentile"]
 
 
 class LineLog:
@@ -237,6 +239,15 @@ class Relay:
         for s in [self._listener] + self._socks:
             _shut(s)
             s.close()
+
+
+def frame_figures(lines, start=float("-inf"), end=float("inf")):
+    """(median, 99th percentile) of the intervals in ms between the lines that
+    arrived from start to end, and how many intervals that is; NaN without any."""
+    gaps = [1000.0 * g for g in intervals([line for line in lines if start <= line[0] <= end])]
+    if not gaps:
+        return float("nan"), float("nan"), 0
+    return statistics.median(gaps), percentile(gaps, 0.99), len(gaps)
 
 
 def intervals(lines):

@@ -28,9 +28,11 @@ WINDOWS_UNAVAILABLE = "Windows programs unavailable"
 
 class Programs:
     """One build of both programs: Linux's in the build directory, or Windows'
-    in the folder the Windows build packs (KESTROVA_WINDOWS_DIR), run by wine."""
+    in the folder the Windows build packs (KESTROVA_WINDOWS_DIR), run by wine.
+    A directory given instead holds the same build where a player put it:
+    unpacked from the zip, or installed by the package."""
 
-    def __init__(self, kind):
+    def __init__(self, kind, directory=None):
         if kind not in PROGRAM_KINDS:
             raise ValueError("programs must be one of %s, not %r" % (PROGRAM_KINDS, kind))
         self.kind = kind
@@ -38,6 +40,8 @@ class Programs:
             self.directory, self.suffix = build_dir(), ""
         else:
             self.directory, self.suffix = os.environ.get("KESTROVA_WINDOWS_DIR"), ".exe"
+        if directory is not None:
+            self.directory = directory
 
     def path(self, binary):
         return os.path.join(self.directory, binary + self.suffix)

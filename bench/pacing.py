@@ -42,7 +42,7 @@ import kestrova_e2e as k  # noqa: E402
 
 REFERENCE_BINARY = "kestrova-reference-window"
 REFERENCE_TITLE = "Kestrova - Reference"
-FRAME_MS = 1000.0 / 15
+FRAME_MS = 1000.0 * k.FRAME
 
 # The figures the game aims for, against the reference measured in the same run.
 MEDIAN_TOLERANCE = 0.02
@@ -166,14 +166,6 @@ def play(server, client, relay, seconds):
             p.release()
 
 
-def interval_figures(lines, start, end):
-    times = [t for t, _ in lines if start <= t <= end]
-    gaps = [(b - a) * 1000.0 for a, b in zip(times, times[1:])]
-    if not gaps:
-        return float("nan"), float("nan"), 0
-    return statistics.median(gaps), k.percentile(gaps, 0.99), len(gaps)
-
-
 def start_reference(bench, reference_dir):
     display = bench.display()
     with programs_from(reference_dir):
@@ -218,8 +210,8 @@ def measure(bench, seconds, reference_dir, reference_first):
     for name in rows:
         rows[name]["x ref"] = rows[name]["cpu"] / rows["reference"]["cpu"]
         rows[name]["+ref"] = rows[name]["rss"] - rows["reference"]["rss"]
-    rows["server"]["frames"] = interval_figures(relay.states.lines(), start, end)
-    rows["client"]["frames"] = interval_figures(relay.actions.lines(), start, end)
+    rows["server"]["frames"] = k.frame_figures(relay.states.lines(), start, end)
+    rows["client"]["frames"] = k.frame_figures(relay.actions.lines(), start, end)
     rows["reference_first"] = reference_first
     # The machine's load over the game, beside it: the figures of a busy machine read differently.
     rows["load"] = (load_before + load_average()) / 2

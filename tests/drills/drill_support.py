@@ -6,16 +6,10 @@ import os
 import random
 import re
 import socket
-import subprocess
 import threading
 import time
 
 import kestrova_e2e as k
-
-# The notice stays 5 s; the margin above covers a loaded machine (and the
-# sanitizer build), the one below a clock that rounds.
-NOTICE_LOW, NOTICE_HIGH = 4.5, 15.0
-FRAME = 1.0 / 15
 
 SANITIZER_MARKS = ("ERROR: AddressSanitizer", "ERROR: LeakSanitizer", "runtime error:",
                    "UndefinedBehaviorSanitizer", "WARNING: AddressSanitizer")
@@ -55,11 +49,6 @@ def listening_ports(pid):
     return {port for port, inode in k.listening_sockets(tables) if inode in inodes}
 
 
-def playing(picture):
-    """Both paddles at their start and the border drawn: play has begun."""
-    return k.pads_at(picture, (2, 32), (97, 32))
-
-
 def watch_exit(program):
     """Stamps the program's end as it happens, for a test that checks on it
     only later (waiting on a process from another thread is safe; starting
@@ -97,8 +86,8 @@ class DrillCase(k.KestrovaTestCase):
 
     def assertNoticeThenExit(self, program, lost_at, what=None):
         """The loss is shown for the notice's 5 s, then the program ends well."""
-        self.assertEndsWell(program, NOTICE_HIGH + 10, what)
-        self.assertTookBetween(program.ended - lost_at, NOTICE_LOW, NOTICE_HIGH + 5,
+        self.assertEndsWell(program, k.NOTICE_HIGH + 10, what)
+        self.assertTookBetween(program.ended - lost_at, k.NOTICE_LOW, k.NOTICE_HIGH + 5,
                                "%s from the loss to its exit" % (what or program.name))
 
 
@@ -157,7 +146,7 @@ class Noise:
                 pass
             except OSError:
                 return
-            self._stop.wait(FRAME)
+            self._stop.wait(k.FRAME)
 
     def stop(self):
         self._stop.set()

@@ -6,11 +6,7 @@ import time
 import unittest
 
 import kestrova_e2e as k
-from drill_support import DrillCase, NOTICE_HIGH, playing
-
-SOUND_LINE = "Nao foi possivel carregar som hit.wav"
-FONT_LINE = "Nao foi possivel carregar fonte y2k.ttf"
-
+from drill_support import DrillCase
 
 def asset_bytes(name):
     with open(os.path.join(k.build_dir(), name), "rb") as f:
@@ -43,30 +39,29 @@ class BrokenAssets(DrillCase):
     def check_output(self, program, sound_loads, font_loads):
         out = program.stdout()
         if sound_loads is False:
-            self.assertIn(SOUND_LINE, out)
+            self.assertIn(k.SOUND_LINE, out)
         if font_loads is False:
-            self.assertIn(FONT_LINE, out)
+            self.assertIn(k.FONT_LINE, out)
         else:
-            self.assertNotIn(FONT_LINE, out)
-        if SOUND_LINE in out and FONT_LINE in out:
+            self.assertNotIn(k.FONT_LINE, out)
+        if k.SOUND_LINE in out and k.FONT_LINE in out:
             # The ball, and its sound, come before the font.
-            self.assertLess(out.index(SOUND_LINE), out.index(FONT_LINE))
+            self.assertLess(out.index(k.SOUND_LINE), out.index(k.FONT_LINE))
 
-    def side(self, binary, title, port, assets):
+    def side(self, binary, port, assets):
         display = self.bench.display()
         run_dir = self.bench.run_dir(port)
         self.prepare(run_dir, assets)
-        program = self.bench.start(binary, run_dir, display)
-        return k.Side(self.bench, program, display, display.find_window(title), run_dir)
+        return k.side(self.bench, binary, run_dir, display)
 
     def test_assets(self):
         for case, assets, sound_loads, font_loads in CASES:
             with self.subTest(case):
                 port = k.free_port()
-                server = self.side(k.SERVER_BINARY, k.SERVER_TITLE, port, assets)
+                server = self.side(k.SERVER_BINARY, port, assets)
                 k.wait_listening(server.program, port)
-                client = self.side(k.CLIENT_BINARY, k.CLIENT_TITLE, port, assets)
-                client.wait_for_picture(playing, 30, "the client playing")
+                client = self.side(k.CLIENT_BINARY, port, assets)
+                client.wait_for_picture(k.paddles_at_start, 30, "the client playing")
                 # Serve: the hits sound, or try to, from whatever loaded.
                 server.focus()
                 server.display.key_down("space")

@@ -12,7 +12,7 @@ import time
 import unittest
 
 import kestrova_e2e as k
-from drill_support import DrillCase, FRAME, playing, watch_exit
+from drill_support import DrillCase, watch_exit
 
 KILLS = int(os.environ.get("KESTROVA_DRILL_KILLS", "10"))
 LAST_FRAME = 120  # eight seconds of play: serves, rallies and points
@@ -28,11 +28,11 @@ class KillDuringPlay(DrillCase):
         # Each survivor sits out its 5 s notice while the next game is set up.
         for frame in frames:
             server, client, _ = k.real_pair(self.bench, relay=False)
-            client.wait_for_picture(playing, 30, "the client playing")
+            client.wait_for_picture(k.paddles_at_start, 30, "the client playing")
             server.focus()
             server.display.key_down("space")  # serves whenever the ball is at rest
             started = time.monotonic()
-            time.sleep(max(0.0, started + frame * FRAME - time.monotonic()))
+            time.sleep(max(0.0, started + frame * k.FRAME - time.monotonic()))
             victim, survivor = (server, client) if victim_name == "server" else (client, server)
             victim.program.kill()
             watch_exit(survivor.program)

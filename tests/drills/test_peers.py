@@ -10,7 +10,7 @@ import time
 import unittest
 
 import kestrova_e2e as k
-from drill_support import DrillCase, FRAME, NOTICE_HIGH, Noise, playing
+from drill_support import DrillCase, Noise
 
 NOISE_SECONDS = 10
 
@@ -22,45 +22,37 @@ def seed():
 
 
 class NoisyPeer(DrillCase):
-    def test_server_hears_noise(self):
-        port = k.free_port()
-        server = k.server_side(self.bench, port)
-        k.wait_listening(server.program, port)
-        peer = self.bench.scripted_client(port, answer=False)
+    def check_plays_through_noise(self, side, peer, heard, least_frames, who, messages):
+        """Under noise the side keeps playing and sending (heard: what the peer
+        receives), at least this many frames; once the peer is gone it ends well."""
         noise = Noise(peer.sock, seed())
         self.addCleanup(noise.stop)
-        # The noise paces the server as actions would: it keeps playing.
-        self.assertAliveFor(server.program, NOISE_SECONDS, "the server under noise")
-        self.assertGreater(len(peer.states), NOISE_SECONDS / FRAME / 4, "states sent under noise")
+        self.assertAliveFor(side.program, NOISE_SECONDS, "the %s under noise" % who)
+        self.assertGreater(len(heard), least_frames, "%s sent under noise" % messages)
         noise.stop()
         peer.close()
-        self.assertNoticeThenExit(server.program, time.monotonic())
+        self.assertNoticeThenExit(side.program, time.monotonic())
+
+    def test_server_hears_noise(self):
+        server, peer = k.server_with_scripted_client(self.bench, answer=False)
+        # The noise paces the server as actions would: it keeps playing.
+        self.check_plays_through_noise(server, peer, peer.states, NOISE_SECONDS / k.FRAME / 4, "server",
+                                       "states")
 
     def test_client_hears_noise(self):
-        port = k.free_port()
-        peer = self.bench.scripted_server(port)
-        client = k.client_side(self.bench, port)
-        peer.accept()
-        noise = Noise(peer.sock, seed())
-        self.addCleanup(noise.stop)
-        self.assertAliveFor(client.program, NOISE_SECONDS, "the client under noise")
+        client, peer = k.client_with_scripted_server(self.bench)
         # It never waits for the server, so it sends an action every frame.
-        self.assertGreater(len(peer.actions), NOISE_SECONDS / FRAME / 2, "actions sent under noise")
-        noise.stop()
-        peer.close()
-        self.assertNoticeThenExit(client.program, time.monotonic())
+        self.check_plays_through_noise(client, peer, peer.actions, NOISE_SECONDS / k.FRAME / 2, "client",
+                                       "actions")
 
 
 class SilentPeer(DrillCase):
     def test_server_with_a_silent_client(self):
         # Silent for 5 s, the client is lost: the receive times out, the next
         # frame's send fails, and the notice shows for 5 s.
-        port = k.free_port()
-        server = k.server_side(self.bench, port)
-        k.wait_listening(server.program, port)
-        peer = self.bench.scripted_client(port, answer=False)
-        self.assertEndsWell(server.program, 5 + NOTICE_HIGH + 10)
-        self.assertTookBetween(server.program.ended - peer.connected_at, 9.0, 5 + NOTICE_HIGH + 5,
+        server, peer = k.server_with_scripted_client(self.bench, answer=False)
+        self.assertEndsWell(server.program, 5 + k.NOTICE_HIGH + 10)
+        self.assertTookBetween(server.program.ended - peer.connected_at, 9.0, 5 + k.NOTICE_HIGH + 5,
                                "the server from the silent connection to its exit")
         self.assertLessEqual(len(peer.states), 2, "states sent to a silent client")
 
@@ -69,7 +61,7 @@ class SilentPeer(DrillCase):
         peer_accept()
         # The client never waits for the server: it keeps its frames going
         # and still answers its window.
-        client.wait_for_picture(playing, 10, "the client playing")
+        client.wait_for_picture(k.paddles_at_start, 10, "the client playing")
         self.assertAliveFor(client.program, 6, "the client of a silent server")
         client.focus()
         client.display.press("Escape")
@@ -79,7 +71,7 @@ class SilentPeer(DrillCase):
         port = k.free_port()
         peer = self.bench.scripted_server(port)
         self.check_client_plays_on(port, peer.accept)
-        self.assertGreater(len(peer.actions), 6 / FRAME / 2, "actions sent to a silent server")
+        self.assertGreater(len(peer.actions), 6 / k.FRAME / 2, "actions sent to a silent server")
 
     def test_client_with_a_server_that_never_reads(self):
         # Its sends soon find the buffers full; a send that would block counts as done.
@@ -92,37 +84,31 @@ class SilentPeer(DrillCase):
 
 
 class HalfClosingPeer(DrillCase):
+    def check_pace_then_loss(self, side, peer, heard, what, messages):
+        """For 4 s the side keeps its frames at the game's pace, each sending
+        one message the peer hears; once the peer is gone it ends well."""
+        counted_at, before = time.monotonic(), len(heard)
+        self.assertAliveFor(side.program, 4, what)
+        rate = (len(heard) - before) / (time.monotonic() - counted_at)
+        self.assertTrue(15 / 3 <= rate <= 15 * 1.5, "%.1f %s a second" % (rate, messages))
+        peer.close()
+        self.assertNoticeThenExit(side.program, time.monotonic())
+
     def test_server_with_a_half_closed_client(self):
         # The client has said its last word but still reads: the server's
         # receives return nothing at once, its frames go on at the window's
         # pace with the client's paddle still, and its sends succeed.
-        port = k.free_port()
-        server = k.server_side(self.bench, port)
-        k.wait_listening(server.program, port)
-        peer = self.bench.scripted_client(port, answer=False)
+        server, peer = k.server_with_scripted_client(self.bench, answer=False)
         peer.sock.shutdown(socket.SHUT_WR)
         peer.states.wait_for(5, 10)
-        counted_at, before = time.monotonic(), len(peer.states)
-        self.assertAliveFor(server.program, 4, "the server of a half-closed client")
-        rate = (len(peer.states) - before) / (time.monotonic() - counted_at)
-        self.assertTrue(15 / 3 <= rate <= 15 * 1.5, "%.1f states a second" % rate)
-        peer.close()
-        self.assertNoticeThenExit(server.program, time.monotonic())
+        self.check_pace_then_loss(server, peer, peer.states, "the server of a half-closed client", "states")
 
     def test_client_with_a_half_closed_server(self):
-        port = k.free_port()
-        peer = self.bench.scripted_server(port)
-        client = k.client_side(self.bench, port)
-        peer.accept()
-        peer.send_state("2,32,97,32,50,37,0,0,0,666\r\n")
+        client, peer = k.client_with_scripted_server(self.bench)
+        peer.send_state(k.FIRST_STATE)
         peer.sock.shutdown(socket.SHUT_WR)
-        client.wait_for_picture(playing, 10, "the client showing the last state")
-        counted_at, before = time.monotonic(), len(peer.actions)
-        self.assertAliveFor(client.program, 4, "the client of a half-closed server")
-        rate = (len(peer.actions) - before) / (time.monotonic() - counted_at)
-        self.assertTrue(15 / 3 <= rate <= 15 * 1.5, "%.1f actions a second" % rate)
-        peer.close()
-        self.assertNoticeThenExit(client.program, time.monotonic())
+        client.wait_for_picture(k.paddles_at_start, 10, "the client showing the last state")
+        self.check_pace_then_loss(client, peer, peer.actions, "the client of a half-closed server", "actions")
 
 
 if __name__ == "__main__":

@@ -149,7 +149,7 @@ class DiagnosticsBeforeWaiting(DrillCase):
                 server = self.bench.start(k.SERVER_BINARY, self.bench.run_dir(None), self.bench.display(),
                                           wrapper=["unshare", "--net"], stdout_pipe=pipe)
                 k.wait_until(lambda: 80 in listening_ports(server.pid), 15, "the server waiting on port 80")
-                k.wait_until(lambda: "Erro ao abrir o arquivo PORTA.txt !\n" in server.stdout(), 5,
+                k.wait_until(lambda: k.PORT_FILE_LINE + "\n" in server.stdout(), 5,
                              "the missing port file's line")
                 self.assertIn(80, listening_ports(server.pid), "the server still waiting for its client")
                 server.stop()
@@ -164,7 +164,7 @@ class DiagnosticsBeforeWaiting(DrillCase):
                                           self.bench.display(), stdout_pipe=pipe)
                 peer.accept()
                 peer.actions.wait_for(5, 15)
-                k.wait_until(lambda: "Erro ao abrir o arquivo IP-SERVIDOR.txt !\n" in client.stdout(), 5,
+                k.wait_until(lambda: k.ADDRESS_FILE_LINE + "\n" in client.stdout(), 5,
                              "the missing address file's line")
                 self.assertTrue(client.running(), "the client still playing")
                 client.stop()

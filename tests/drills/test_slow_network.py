@@ -79,13 +79,8 @@ class SlowNetwork(DrillCase):
             ip("-n", ns, "addr", "add", address + "/30", "dev", dev)
             ip("-n", ns, "link", "set", dev, "up")
 
-    def start(self, ns, binary, title, run_dir):
-        display = self.bench.display()
-        program = k.Program(binary, run_dir, display, os.path.join(self.bench.log_dir, binary),
-                            wrapper=["ip", "netns", "exec", ns])
-        self.addCleanup(program.stop)
-        window = display.find_window(title)
-        return k.Side(self.bench, program, display, window, run_dir)
+    def start(self, ns, binary, run_dir):
+        return k.side(self.bench, binary, run_dir, wrapper=["ip", "netns", "exec", ns])
 
     def play_whole_game(self, delay_ms):
         if has_netem():
@@ -93,10 +88,9 @@ class SlowNetwork(DrillCase):
         else:
             self.join_with_delay_line(delay_ms)
 
-        server = self.start(self.server_ns, k.SERVER_BINARY, k.SERVER_TITLE, self.bench.run_dir(PORT))
+        server = self.start(self.server_ns, k.SERVER_BINARY, self.bench.run_dir(PORT))
         k.wait_until(lambda: PORT in listening_ports(server.program.pid), 15, "the server listening")
-        client = self.start(self.client_ns, k.CLIENT_BINARY, k.CLIENT_TITLE,
-                            self.bench.run_dir(PORT, address=SERVER_ADDRESS))
+        client = self.start(self.client_ns, k.CLIENT_BINARY, self.bench.run_dir(PORT, address=SERVER_ADDRESS))
         # Both paddles go to the top and stay there, the server serves whenever
         # the ball is at rest: the points come by themselves.
         client.focus()

@@ -4,11 +4,6 @@ import unittest
 
 import kestrova_e2e as k
 
-START_CLIENT_PAD = (2, 32)
-START_SERVER_PAD = (97, 32)
-START_BALL = (50, 37)
-
-
 def waiting_screen_shown(picture):
     return (len(picture.text_lines(k.MESSAGE_BOX)) == 1 and picture.count_white(k.CLIENT_SCORE_BOX) > 0
             and picture.count_white(k.SERVER_SCORE_BOX) > 0)
@@ -16,10 +11,8 @@ def waiting_screen_shown(picture):
 
 class ServerScreens(k.KestrovaTestCase):
     def test_waiting_screen_is_bare_field_with_notice(self):
-        port = k.free_port()
-        server = k.server_side(self.bench, port)
         # Listening means both waiting draws are done and the window is frozen.
-        k.wait_listening(server.program, port)
+        server = k.listening_server(self.bench)
         picture = server.wait_for_picture(waiting_screen_shown, 10, "the waiting screen")
 
         self.assertEqual([], k.field_problems(picture))
@@ -38,19 +31,16 @@ class ServerScreens(k.KestrovaTestCase):
         self.assertGreater(right - left, 200)
 
     def test_first_frame_after_connect_shows_pieces_at_start(self):
-        port = k.free_port()
-        server = k.server_side(self.bench, port)
-        k.wait_listening(server.program, port)
         # Not answering holds the server after its first frame; it gives up
         # on a silent client after 5 s, which is time enough to look.
-        peer = self.bench.scripted_client(port, answer=False)
+        server, peer = k.server_with_scripted_client(self.bench, answer=False)
         (_, first), = peer.states.wait_for(1, 10)
-        self.assertEqual("2,32,97,32,50,37,0,0,0,666\r\n", first)
+        self.assertEqual(k.FIRST_STATE, first)
 
-        picture = server.wait_for_picture(lambda p: p.is_cell(*START_BALL, k.YELLOW), 3.5,
+        picture = server.wait_for_picture(lambda p: p.is_cell(*k.START_BALL, k.YELLOW), 3.5,
                                           "the first frame")
         self.assertEqual(1, len(peer.states), "the server must still be in its first frame")
-        self.assertEqual([], k.field_problems(picture, START_CLIENT_PAD, START_SERVER_PAD, START_BALL))
+        self.assertEqual([], k.field_problems(picture, k.START_CLIENT_PAD, k.START_SERVER_PAD, k.START_BALL))
         self.assertEqual(0, picture.count_white(k.MESSAGE_BOX), "the waiting notice is gone")
         self.assertEqual(0, k.white_outside_texts(picture))
         self.assertGreater(picture.count_white(k.CLIENT_SCORE_BOX), 0)
@@ -73,23 +63,16 @@ class WindowGeometry(k.KestrovaTestCase):
         self.check_window(server, k.SERVER_TITLE)
 
     def test_client_window(self):
-        port = k.free_port()
-        peer = self.bench.scripted_server(port)
-        client = k.client_side(self.bench, port)
-        peer.accept()
+        client, _ = k.client_with_scripted_server(self.bench)
         self.check_window(client, k.CLIENT_TITLE)
 
 
 class ClientDrawsState(k.KestrovaTestCase):
     def test_received_state_is_drawn_at_its_cells(self):
-        port = k.free_port()
-        peer = self.bench.scripted_server(port)
-        client = k.client_side(self.bench, port)
-        peer.accept()
-        peer.actions.wait_for(1, 10)
+        client, peer = k.client_with_scripted_server(self.bench, actions=1)
         # Until a state arrives the client shows the pieces where a game starts.
         before = client.wait_for_picture(
-            lambda p: not k.field_problems(p, START_CLIENT_PAD, START_SERVER_PAD, START_BALL), 10,
+            lambda p: not k.field_problems(p, k.START_CLIENT_PAD, k.START_SERVER_PAD, k.START_BALL), 10,
             "the client's own start position")
         self.assertEqual(0, before.count_white(k.MESSAGE_BOX))
         self.assertEqual(k.score_pixels(before, k.CLIENT_SCORE_ORIGIN),
@@ -113,23 +96,19 @@ class ClientDrawsState(k.KestrovaTestCase):
 
 
 class MissingAssets(k.KestrovaTestCase):
-    SOUND = "Nao foi possivel carregar som hit.wav"
-    FONT = "Nao foi possivel carregar fonte y2k.ttf"
-
     def check_plays_without_assets(self, **run_options):
-        port = k.free_port()
-        server = k.server_side(self.bench, port, **run_options)
-        k.wait_listening(server.program, port)
+        server = k.listening_server(self.bench, **run_options)
         out = server.program.stdout()
         # The ball is made before the font is loaded, so its line comes first.
-        self.assertIn(self.SOUND, out)
-        self.assertIn(self.FONT, out)
-        self.assertLess(out.index(self.SOUND), out.index(self.FONT))
+        self.assertIn(k.SOUND_LINE, out)
+        self.assertIn(k.FONT_LINE, out)
+        self.assertLess(out.index(k.SOUND_LINE), out.index(k.FONT_LINE))
         self.assertEqual([], k.field_problems(server.capture()))
 
-        peer = self.bench.scripted_client(port)
+        peer = self.bench.scripted_client(server.run_dir.port)
         peer.states.wait_for(10, 10)
-        self.assertEqual([], k.field_problems(server.capture(), (2, 32), (97, 32), (50, 37)))
+        self.assertEqual([], k.field_problems(server.capture(), k.START_CLIENT_PAD, k.START_SERVER_PAD,
+                                              k.START_BALL))
 
     def test_plays_without_asset_files(self):
         self.check_plays_without_assets(omit=k.ASSETS)

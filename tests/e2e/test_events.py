@@ -22,39 +22,26 @@ def disturb(side):
 
 
 class Escape(k.KestrovaTestCase):
+    def check_ends_on_escape_press_only(self, side, heard):
+        """heard: what the scripted peer receives from the side, a frame's worth each frame."""
+        disturb(side)
+        count = len(heard)
+        heard.wait_for(count + FRAMES_AFTER_EVENTS, 10)
+        self.assertTrue(side.program.running())
+
+        side.focus()
+        side.display.press("Escape")
+        self.assertEqual(0, side.program.wait(10))
+
     def test_server_ends_on_escape_press_only(self):
-        port = k.free_port()
-        server = k.server_side(self.bench, port)
-        k.wait_listening(server.program, port)
-        peer = self.bench.scripted_client(port)
-        peer.states.wait_for(3, 10)
-
-        disturb(server)
-        count = len(peer.states)
-        peer.states.wait_for(count + FRAMES_AFTER_EVENTS, 10)
-        self.assertTrue(server.program.running())
-
-        server.focus()
-        server.display.press("Escape")
-        self.assertEqual(0, server.program.wait(10))
+        server, peer = k.server_with_scripted_client(self.bench, states=3)
+        self.check_ends_on_escape_press_only(server, peer.states)
         # Escape ends the run at once: no notice, no 5 s pause.
         self.assertFalse(server.display.xdotool("search", "--name", k.SERVER_TITLE, check=False).strip())
 
     def test_client_ends_on_escape_press_only(self):
-        port = k.free_port()
-        peer = self.bench.scripted_server(port)
-        client = k.client_side(self.bench, port)
-        peer.accept()
-        peer.actions.wait_for(3, 10)
-
-        disturb(client)
-        count = len(peer.actions)
-        peer.actions.wait_for(count + FRAMES_AFTER_EVENTS, 10)
-        self.assertTrue(client.program.running())
-
-        client.focus()
-        client.display.press("Escape")
-        self.assertEqual(0, client.program.wait(10))
+        client, peer = k.client_with_scripted_server(self.bench, actions=3)
+        self.check_ends_on_escape_press_only(client, peer.actions)
 
 
 if __name__ == "__main__":

@@ -1,6 +1,5 @@
 """A whole game between the two real programs, watched through a relay."""
 
-import statistics
 import unittest
 
 import kestrova_e2e as k
@@ -9,11 +8,6 @@ import kestrova_e2e as k
 # its first 50 steps); a game ends after 10 to 19 points unless paddles
 # return the ball, which the steering below makes rare.
 GAME_LIMIT = 200
-
-
-def frame_figures(lines):
-    gaps = [1000 * g for g in k.intervals(lines)]
-    return statistics.median(gaps), k.percentile(gaps, 0.99), len(gaps)
 
 
 class WholeGame(k.KestrovaTestCase):
@@ -49,7 +43,7 @@ class WholeGame(k.KestrovaTestCase):
 
         report = []
         for name, log in (("server states", relay.states), ("client actions", relay.actions)):
-            median, p99, n = frame_figures(log.lines())
+            median, p99, n = k.frame_figures(log.lines())
             report.append("frame interval, %s: median %.1f ms, p99 %.1f ms over %d frames"
                           % (name, median, p99, n))
             print(report[-1])

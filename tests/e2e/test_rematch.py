@@ -12,10 +12,6 @@ import unittest
 
 import kestrova_e2e as k
 
-FIRST_STATE = "2,32,97,32,50,37,0,0,0,666\r\n"
-# The notice stays 5 s; the margin above covers a loaded machine, the one
-# below a clock that rounds.
-NOTICE_LOW, NOTICE_HIGH = 4.5, 15.0
 # A refused connect comes back at once; a port that still listened would
 # accept, and one that dropped the attempt would keep it waiting.
 REFUSED_WITHIN = 1.0
@@ -43,7 +39,7 @@ class NextGame(k.KestrovaTestCase):
         k.wait_listening(server, run_dir.port)
         peer = self.bench.scripted_client(run_dir.port)
         states = peer.states.wait_for(3, 15)
-        self.assertEqual(FIRST_STATE, states[0][1])
+        self.assertEqual(k.FIRST_STATE, states[0][1])
         self.assertTrue(server.running())
         server.stop()
 
@@ -110,22 +106,19 @@ class SecondServer(k.KestrovaTestCase):
     def assertEndsWithNotice(self, second, first_still_playing):
         """The second server's first frame fails: its notice on the bare field,
         status 0 about 5 s after its start; meanwhile the first one runs on."""
-        picture = second.wait_for_picture(k.shows_disconnection_notice, NOTICE_HIGH,
+        picture = second.wait_for_picture(k.shows_disconnection_notice, k.NOTICE_HIGH,
                                           "the second server's disconnection notice")
         self.assertEqual([], k.field_problems(picture))
         while second.program.running():
             self.assertTrue(first_still_playing(), "the first game stopped")
             time.sleep(0.1)
         self.assertEqual(0, second.program.wait(1))
-        self.assertTookBetween(second.program.ended - second.program.started, NOTICE_LOW, NOTICE_HIGH,
+        self.assertTookBetween(second.program.ended - second.program.started, k.NOTICE_LOW, k.NOTICE_HIGH,
                                "the second server from its start to its exit")
 
     def test_second_server_while_a_game_runs(self):
-        port = k.free_port()
-        first = k.server_side(self.bench, port)
-        k.wait_listening(first.program, port)
-        peer = self.bench.scripted_client(port)
-        peer.states.wait_for(5, 15)
+        first, peer = k.server_with_scripted_client(self.bench, states=5, timeout=15)
+        port = first.run_dir.port
 
         second = k.server_side(self.bench, port)
 
@@ -137,18 +130,17 @@ class SecondServer(k.KestrovaTestCase):
         self.assertRefusedAtOnce(port)
         count = len(peer.states)
         peer.states.wait_for(count + 15, 5)
-        self.assertEqual(FIRST_STATE, peer.states.texts()[0])
+        self.assertEqual(k.FIRST_STATE, peer.states.texts()[0])
 
     def test_second_server_while_the_first_waits(self):
-        port = k.free_port()
-        first = k.server_side(self.bench, port)
-        k.wait_listening(first.program, port)
+        first = k.listening_server(self.bench)
+        port = first.run_dir.port
 
         second = k.server_side(self.bench, port)
         self.assertEndsWithNotice(second, lambda: first.program.running() and k.is_listening(port))
         # The first server is still the one waiting, and serves its client.
         peer = self.bench.scripted_client(port)
-        self.assertEqual(FIRST_STATE, peer.states.wait_for(1, 15)[0][1])
+        self.assertEqual(k.FIRST_STATE, peer.states.wait_for(1, 15)[0][1])
         self.assertRefusedAtOnce(port)
 
 

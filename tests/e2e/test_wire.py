@@ -17,10 +17,7 @@ def rows(states, index):
 class ServerStates(k.KestrovaTestCase):
     def setUp(self):
         super().setUp()
-        port = k.free_port()
-        self.server = k.server_side(self.bench, port)
-        k.wait_listening(self.server.program, port)
-        self.peer = self.bench.scripted_client(port)
+        self.server, self.peer = k.server_with_scripted_client(self.bench)
 
     def states_after(self, moment):
         return [(t, text) for t, text in self.peer.states.lines() if t > moment]
@@ -33,12 +30,12 @@ class ServerStates(k.KestrovaTestCase):
 
     def test_states_start_at_rest_and_keep_their_format(self):
         states = self.peer.states.wait_for(30, 10)
-        self.assertEqual("2,32,97,32,50,37,0,0,0,666\r\n", states[0][1])
+        self.assertEqual(k.FIRST_STATE, states[0][1])
         for _, text in states:
             self.assertRegex(text, STATE)
             self.assertIsNotNone(k.parse_state(text), text)
         # Nobody holds a key and nobody serves: nothing moves.
-        self.assertEqual({"2,32,97,32,50,37,0,0,0,666\r\n"}, {text for _, text in states})
+        self.assertEqual({k.FIRST_STATE}, {text for _, text in states})
 
     def test_held_keys_move_the_server_paddle(self):
         self.peer.states.wait_for(3, 10)
@@ -88,12 +85,10 @@ class ServerStates(k.KestrovaTestCase):
 class ClientActions(k.KestrovaTestCase):
     def setUp(self):
         super().setUp()
-        port = k.free_port()
-        self.peer = self.bench.scripted_server(port)
         # Repeats would make good a press the window missed; without them each
         # key reaches the window once, as it does on a desktop with repeat off.
-        self.client = k.client_side(self.bench, port, display=self.bench.display(autorepeat=False))
-        self.peer.accept()
+        self.client, self.peer = k.client_with_scripted_server(self.bench,
+                                                               display=self.bench.display(autorepeat=False))
 
     def next_actions(self, n):
         count = len(self.peer.actions)

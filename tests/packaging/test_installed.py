@@ -13,7 +13,6 @@ import shutil
 import socket
 import subprocess
 import tempfile
-import time
 import unittest
 
 import kestrova_e2e as k
@@ -60,34 +59,6 @@ def port_is_free(port):
     return True
 
 
-class Launched:
-    """A launcher started as the menu starts it; the launcher becomes the game."""
-
-    def __init__(self, command, env, log_dir, name):
-        self.name = name
-        self.stdout_path = os.path.join(log_dir, name + ".stdout")
-        with open(self.stdout_path, "wb") as out, open(os.path.join(log_dir, name + ".stderr"), "wb") as err:
-            self.proc = k.spawn(command, env=env, cwd="/", stdin=subprocess.DEVNULL, stdout=out, stderr=err)
-
-    def running(self):
-        return self.proc.poll() is None
-
-    def wait(self, timeout):
-        try:
-            return self.proc.wait(timeout)
-        except subprocess.TimeoutExpired:
-            raise k.Timeout("%s still running after %.1f s" % (self.name, timeout))
-
-    def stop(self):
-        if self.proc.poll() is None:
-            self.proc.kill()
-            self.proc.wait()
-
-    def stdout(self):
-        with open(self.stdout_path, errors="replace") as f:
-            return f.read()
-
-
 class InstalledGame(k.KestrovaTestCase):
     def setUp(self):
         super().setUp()
@@ -113,20 +84,15 @@ class InstalledGame(k.KestrovaTestCase):
                 # The menu's command is the one a player types.
                 self.assertEqual(entry["Exec"], shutil.which(command, path=player_path()))
 
-    def start(self, command, display):
-        env = {"HOME": self.home, "PATH": player_path(), "DISPLAY": display.name}
+    def side(self, command):
+        """The menu entry's launcher started as the menu starts it, with what a
+        player's session gives; the launcher becomes the game."""
+        env = {"HOME": self.home, "PATH": player_path()}
         for name in ("LANG", "LC_ALL"):
             if name in os.environ:
                 env[name] = os.environ[name]
-        launched = Launched([self.entries[command]["Exec"]], env, self.bench.log_dir, command)
-        self.addCleanup(launched.stop)
-        return launched
-
-    def side(self, command, title):
-        display = self.bench.display()
-        program = self.start(command, display)
-        window = display.find_window(title)
-        return k.Side(self.bench, program, display, window, None)
+        installed = k.Programs(k.LINUX, os.path.dirname(self.entries[command]["Exec"]))
+        return k.side(self.bench, command, None, programs=installed, env=env)
 
     def test_a_game_between_the_installed_programs(self):
         # The game's own port when it is free, else a free one in the player's
@@ -138,9 +104,9 @@ class InstalledGame(k.KestrovaTestCase):
             with open(os.path.join(self.folder, "PORTA.txt"), "w") as f:
                 f.write("%d\n" % port)
 
-        server = self.side("kestrova-servidor", k.SERVER_TITLE)
+        server = self.side("kestrova-servidor")
         k.wait_listening(server.program, port)
-        client = self.side("kestrova-cliente", k.CLIENT_TITLE)
+        client = self.side("kestrova-cliente")
 
         # Each paddle steered to its end: the state crosses both ways.
         k.steer_to_the_ends(server, client)

@@ -38,14 +38,13 @@ class SameDiagnostics(k.KestrovaTestCase):
     def test_client_without_server_address_or_assets(self):
         # Nothing listens on the port: the client gives up after its notice.
         outputs = self.run_both(k.CLIENT_BINARY, k.CLIENT_TITLE, k.free_port(), address=None, omit=k.ASSETS)
-        self.check_same(outputs, "Nao foi possivel carregar som hit.wav",
-                        "Nao foi possivel carregar fonte y2k.ttf", "Erro ao abrir o arquivo IP-SERVIDOR.txt !")
+        self.check_same(outputs, k.SOUND_LINE, k.FONT_LINE, k.ADDRESS_FILE_LINE)
 
     def test_server_on_a_taken_port_with_unreadable_assets(self):
         port = k.free_port()
         self.bench.listener(port)
         outputs = self.run_both(k.SERVER_BINARY, k.SERVER_TITLE, port, corrupt=k.ASSETS)
-        self.check_same(outputs, "Nao foi possivel carregar som hit.wav", "Nao foi possivel carregar fonte y2k.ttf")
+        self.check_same(outputs, k.SOUND_LINE, k.FONT_LINE)
 
 
 if __name__ == "__main__":

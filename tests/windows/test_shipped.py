@@ -45,13 +45,10 @@ class ShippedFolder(test_game.WholeGame):
 
         run_dir = self.bench.run_dir(None, address=None, omit=k.ASSETS)
         shutil.copytree(folder, run_dir.path, dirs_exist_ok=True)
-        shipped = k.Programs(k.WINDOWS)
-        shipped.directory = run_dir.path
-        display = self.bench.display()
-        program = self.bench.start(k.SERVER_BINARY, run_dir, display, shipped,
-                                   desktop=self.bench.wine_desktop(fresh=True))
-        server = k.Side(self.bench, program, display, display.find_window(k.SERVER_TITLE), run_dir)
-        k.wait_listening(program, port)
+        shipped = k.Programs(k.WINDOWS, run_dir.path)
+        server = k.side(self.bench, k.SERVER_BINARY, run_dir, programs=shipped,
+                        desktop=self.bench.wine_desktop(fresh=True))
+        k.wait_listening(server.program, port)
         relay = self.bench.relay(port)
         client = k.client_side(self.bench, relay.port)
         return server, client, relay

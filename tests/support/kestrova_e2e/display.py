@@ -1,0 +1,163 @@
+"""Xvfb displays, one per program, driven with xdotool and read with window captures."""
+
+import os
+import select
+import subprocess
+import time
+
+from .pictures import Picture
+from .processes import spawn, stop_process
+from .waiting import wait_until
+
+__all__ = ["Display"]
+
+
+class Display:
+    """An Xvfb server of its own, so keys held for one program never reach another.
+
+    Without autorepeat a held key sends its press once and nothing more, as
+    when the player's desktop has repeat turned off: a press the window missed
+    is then not made good by the next repeat."""
+
+    def __init__(self, log_path, timeout=15.0, autorepeat=True):
+        read_end, write_end = os.pipe()
+        self._log = open(log_path, "wb")
+        try:
+            self._proc = spawn(
+                ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1600x1200x24",
+                 "-nolisten", "tcp", "-noreset"] + ([] if autorepeat else ["-r"]),
+                pass_fds=(write_end,), stdin=subprocess.DEVNULL,
+                stdout=self._log, stderr=subprocess.STDOUT)
+        finally:
+            os.close(write_end)
+        try:
+            number = self._read_number(read_end, timeout)
+        finally:
+            os.close(read_end)
+        self.name = ":" + number
+        self.env = dict(os.environ, DISPLAY=self.name)
+        self.env.pop("XAUTHORITY", None)
+
+    def _read_number(self, fd, timeout):
+        deadline = time.monotonic() + timeout
+        text = b""
+        while not text.endswith(b"\n"):
+            left = deadline - time.monotonic()
+            if left <= 0 or self._proc.poll() is not None:
+                stop_process(self._proc)
+                raise RuntimeError("Xvfb did not start")
+            ready, _, _ = select.select([fd], [], [], left)
+            if ready:
+                chunk = os.read(fd, 64)
+                if not chunk:
+                    stop_process(self._proc)
+                    raise RuntimeError("Xvfb closed its display pipe")
+                text += chunk
+        return text.decode().strip()
+
+    def run(self, *argv, check=True, timeout=20.0):
+        result = subprocess.run(list(argv), env=self.env, capture_output=True, timeout=timeout)
+        if check and result.returncode != 0:
+            raise RuntimeError("%s failed (%d): %s" % (" ".join(argv), result.returncode,
+                                                      result.stderr.decode(errors="replace")))
+        return result.stdout.decode(errors="replace")
+
+    def xdotool(self, *args, check=True):
+        return self.run("xdotool", *args, check=check)
+
+    def find_window(self, title, timeout=15.0):
+        """The id of the visible window with exactly this title."""
+        pattern = "^%s$" % title
+
+        def found():
+            out = self.xdotool("search", "--onlyvisible", "--name", pattern, check=False).split()
+            return out[0] if out else None
+
+        return wait_until(found, timeout, "window %r on %s" % (title, self.name))
+
+    def window_title(self, window):
+        return self.xdotool("getwindowname", window).strip()
+
+    def window_size(self, window):
+        out = self.run("xwininfo", "-id", window)
+        size = {}
+        for line in out.splitlines():
+            key, _, value = line.strip().partition(":")
+            if key in ("Width", "Height"):
+                size[key] = int(value)
+        return size["Width"], size["Height"]
+
+    def focus(self, window, timeout=10.0):
+        def focused():
+            self.xdotool("windowfocus", window, check=False)
+            return self.xdotool("getwindowfocus", check=False).strip() == window
+
+        wait_until(focused, timeout, "focus on window %s" % window, interval=0.1)
+
+    # Keys go through XTEST to the focused window, like a real keyboard.
+    # xdotool takes X keysym names and quietly does something else with a
+    # wrong one ("Space" is not "space"), so only the game's keys are let by.
+    GAME_KEYS = ("Up", "Down", "space", "Escape")
+
+    def _key(self, action, key):
+        if key not in self.GAME_KEYS:
+            raise ValueError("%r is not one of the game's keys %s" % (key, self.GAME_KEYS))
+        self.xdotool(action, key)
+
+    def key_down(self, key):
+        self._key("keydown", key)
+
+    def key_up(self, key):
+        self._key("keyup", key)
+
+    def press(self, key):
+        self._key("key", key)
+
+    def window_box(self, window):
+        out = self.run("xwininfo", "-id", window)
+        info = dict(line.strip().split(":", 1) for line in out.splitlines() if ":" in line)
+        x, y = int(info["Absolute upper-left X"]), int(info["Absolute upper-left Y"])
+        return x, y, x + int(info["Width"]), y + int(info["Height"])
+
+    def focus_desktop(self):
+        """Gives the focus to the root window: no game window has it then."""
+        root = str(int(self.run("xwininfo", "-root").split("Window id:")[1].split()[0], 16))
+        self.xdotool("windowfocus", root)
+        wait_until(lambda: self.xdotool("getwindowfocus", check=False).strip() == root, 5, "focus on the desktop")
+
+    def hold_elsewhere(self, window, key):
+        """Holds key down while the bare desktop has the focus and the pointer
+        is off the window, so the window hears nothing of the press."""
+        left, top, right, bottom = self.window_box(window)
+        x, y = (0, 0) if (left > 0 or top > 0) else (1599, 1199)
+        self.xdotool("mousemove", str(x), str(y))
+        self.focus_desktop()
+        self.key_down(key)
+
+    def release_only(self, window, key):
+        """Delivers a release of key to the window without its press, as when a
+        player presses the key elsewhere and releases it over the game: press
+        with the focus on the bare desktop, then focus the window and release."""
+        self.hold_elsewhere(window, key)
+        self.focus(window)
+        self.key_up(key)
+
+    def move_mouse(self, window, x, y):
+        self.xdotool("mousemove", "--window", window, str(x), str(y))
+
+    def click(self, button=1):
+        self.xdotool("click", str(button))
+
+    def resize(self, window, width, height):
+        self.xdotool("windowsize", window, str(width), str(height))
+
+    def capture(self, window):
+        result = subprocess.run(["import", "-window", window, "-depth", "8", "ppm:-"],
+                                env=self.env, capture_output=True, timeout=20)
+        if result.returncode != 0:
+            raise RuntimeError("capture failed: %s" % result.stderr.decode(errors="replace"))
+        return Picture.from_ppm(result.stdout)
+
+    def stop(self):
+        stop_process(self._proc)
+        self._log.close()

@@ -1,0 +1,263 @@
+"""Both ends of the wire played by the bench: a scripted client or server
+against a real program, and a relay that records what two real programs say."""
+
+import socket
+import statistics
+import threading
+import time
+
+from .constants import STATE_FIELDS
+from .waiting import Timeout, wait_until
+
+__all__ = ["LineLog", "parse_state", "ScriptedClient", "ScriptedServer", "Relay", "frame_figures", "intervals",
+           "percentile"]
+
+
+class LineLog:
+    """Lines ending in CRLF, each stamped with the arrival time of the chunk
+    that completed it."""
+
+    def __init__(self):
+        self._lines = []
+        self._partial = b""
+        self._cond = threading.Condition()
+        self.closed = False
+
+    def feed(self, chunk, when):
+        with self._cond:
+            self._partial += chunk
+            while b"\r\n" in self._partial:
+                line, self._partial = self._partial.split(b"\r\n", 1)
+                self._lines.append((when, line.decode(errors="replace") + "\r\n"))
+            self._cond.notify_all()
+
+    def close(self):
+        with self._cond:
+            self.closed = True
+            self._cond.notify_all()
+
+    def lines(self):
+        with self._cond:
+            return list(self._lines)
+
+    def texts(self):
+        return [text for _, text in self.lines()]
+
+    def __len__(self):
+        with self._cond:
+            return len(self._lines)
+
+    def wait_for(self, count, timeout):
+        """Waits until at least count lines have arrived; returns them all."""
+        deadline = time.monotonic() + timeout
+        with self._cond:
+            while len(self._lines) < count:
+                left = deadline - time.monotonic()
+                if left <= 0 or self.closed:
+                    raise Timeout("%d of %d lines after %.1f s%s" % (
+                        len(self._lines), count, timeout, " (connection closed)" if self.closed else ""))
+                self._cond.wait(left)
+            return list(self._lines)
+
+
+def _shut(sock, how=socket.SHUT_RDWR):
+    try:
+        sock.shutdown(how)
+    except OSError:
+        pass
+
+
+def _pump(sock, log, on_line=None, forward=None):
+    """Reads sock until it closes, logging lines; with forward, passes every
+    chunk on and mirrors the end of the stream the way a direct connection
+    would: an orderly close becomes an orderly close, a failure kills both."""
+    failed = False
+    while True:
+        try:
+            chunk = sock.recv(4096)
+        except OSError:
+            failed = True
+            break
+        if not chunk:
+            break
+        when = time.monotonic()
+        before = len(log)
+        log.feed(chunk, when)
+        if forward is not None:
+            try:
+                forward.sendall(chunk)
+            except OSError:
+                failed = True
+                break
+        if on_line is not None:
+            for _ in range(len(log) - before):
+                on_line()
+    log.close()
+    if forward is not None:
+        if failed:
+            # shutdown, not close, wakes the other direction's blocked recv
+            _shut(sock)
+            _shut(forward)
+        else:
+            _shut(forward, socket.SHUT_WR)
+
+
+def parse_state(text):
+    """The ten integers of a state message, or None when it is not one."""
+    if not text.endswith("\r\n"):
+        return None
+    fields = text[:-2].split(",")
+    if len(fields) != STATE_FIELDS:
+        return None
+    try:
+        values = [int(f) for f in fields]
+    except ValueError:
+        return None
+    if any(f != str(v) for f, v in zip(fields, values)) or values[9] != 666:
+        return None
+    return values
+
+
+class ScriptedClient:
+    """Plays the client's side of the wire against a real server. When answering,
+    it sends its current action for every state it receives, as a client does
+    each frame; otherwise it leaves the server waiting."""
+
+    def __init__(self, port, timeout=15.0, answer=True, action=0):
+        self.action = action
+        self.answer = answer
+        self.states = LineLog()
+        self.sent = []
+        self._lock = threading.Lock()
+
+        def connect():
+            try:
+                return socket.create_connection(("127.0.0.1", port), timeout=1.0)
+            except OSError:
+                return None
+
+        self.sock = wait_until(connect, timeout, "a server listening on port %d" % port, 0.1)
+        self.sock.settimeout(None)
+        self.connected_at = time.monotonic()
+        self._thread = threading.Thread(target=_pump, args=(self.sock, self.states, self._on_state),
+                                        daemon=True)
+        self._thread.start()
+
+    def _on_state(self):
+        if self.answer:
+            self.send_action(self.action)
+
+    def start_answering(self):
+        """Answers from now on, starting with the state the server is waiting on."""
+        self.answer = True
+        self.send_action(self.action)
+
+    def send_action(self, action):
+        self.send_raw("%d\r\n" % action)
+
+    def send_raw(self, text):
+        """Sends text as it is, for actions cut short or run together."""
+        with self._lock:
+            try:
+                self.sock.sendall(text.encode())
+            except OSError:
+                return
+            self.sent.append((time.monotonic(), text))
+
+    def close(self):
+        _shut(self.sock)
+        self.sock.close()
+
+
+class ScriptedServer:
+    """Plays the server's side of the wire against a real client: listens,
+    accepts one connection, records the actions, sends whatever states the test
+    asks for."""
+
+    def __init__(self, port):
+        self.actions = LineLog()
+        self._listener = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+        self._listener.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+        self._listener.bind(("127.0.0.1", port))
+        self._listener.listen(1)
+        self.sock = None
+
+    def accept(self, timeout=15.0):
+        self._listener.settimeout(timeout)
+        try:
+            self.sock, _ = self._listener.accept()
+        except socket.timeout:
+            raise Timeout("no client connected within %.1f s" % timeout)
+        self.sock.settimeout(None)
+        self.accepted_at = time.monotonic()
+        threading.Thread(target=_pump, args=(self.sock, self.actions), daemon=True).start()
+
+    def send_state(self, text):
+        """Sends text as it is: a whole state, part of one, or several."""
+        self.sock.sendall(text.encode())
+
+    def close(self):
+        for s in (self.sock, self._listener):
+            if s is not None:
+                _shut(s)
+                s.close()
+
+
+class Relay:
+    """Sits between a real client and a real server on loopback, forwarding the
+    bytes untouched and recording every line with its arrival time."""
+
+    def __init__(self, server_port):
+        self.server_port = server_port
+        self.states = LineLog()   # server to client
+        self.actions = LineLog()  # client to server
+        self._listener = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+        self._listener.bind(("127.0.0.1", 0))
+        self._listener.listen(1)
+        self.port = self._listener.getsockname()[1]
+        self._socks = []
+        self.error = None
+        self._thread = threading.Thread(target=self._serve, daemon=True)
+        self._thread.start()
+
+    def _serve(self):
+        try:
+            client, _ = self._listener.accept()
+            self._socks.append(client)
+            server = socket.create_connection(("127.0.0.1", self.server_port), timeout=10)
+            server.settimeout(None)
+            self._socks.append(server)
+        except OSError as e:
+            self.error = e
+            self.states.close()
+            self.actions.close()
+            return
+        threading.Thread(target=_pump, args=(server, self.states, None, client), daemon=True).start()
+        _pump(client, self.actions, None, server)
+
+    def close(self):
+        for s in [self._listener] + self._socks:
+            _shut(s)
+            s.close()
+
+
+def frame_figures(lines, start=float("-inf"), end=float("inf")):
+    """(median, 99th percentile) of the intervals in ms between the lines that
+    arrived from start to end, and how many intervals that is; NaN without any."""
+    gaps = [1000.0 * g for g in intervals([line for line in lines if start <= line[0] <= end])]
+    if not gaps:
+        return float("nan"), float("nan"), 0
+    return statistics.median(gaps), percentile(gaps, 0.99), len(gaps)
+
+
+def intervals(lines):
+    times = [t for t, _ in lines]
+    return [b - a for a, b in zip(times, times[1:])]
+
+
+def percentile(values, fraction):
+    ordered = sorted(values)
+    if not ordered:
+        return float("nan")
+    index = min(len(ordered) - 1, max(0, int(round(fraction * (len(ordered) - 1)))))
+    return ordered[index]

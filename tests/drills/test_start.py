@@ -2,7 +2,6 @@
 unresolvable. Each shows its notice for 5 s and exits 0."""
 
 import socket
-import time
 import unittest
 
 import kestrova_e2e as k

@@ -3,7 +3,21 @@
 #include "game/Field.h"
 #include "pieces/Peggle.h"
 
+#include <benchmark/benchmark.h>
 #include <SFML/Audio/Sound.hpp>
+
+#include <cstdlib>
+
+// The window and the renderer need a display, even offscreen.
+inline bool HasDisplay() {
+    const char* display = std::getenv("DISPLAY");
+    return display && *display;
+}
+
+// Without a display a drawing benchmark is skipped with the reason, not failed.
+inline void SkipWithoutDisplay(benchmark::State& state) {
+    state.SkipWithError("needs a display: set DISPLAY (e.g. run under xvfb-run)");
+}
 
 // The timings are of the game's own work, not of the speaker.
 inline void SilentHit(sf::Sound&) {}

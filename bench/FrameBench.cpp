@@ -7,7 +7,6 @@
 #include <SFML/Graphics/RenderTexture.hpp>
 #include <SFML/OpenGL.hpp>
 
-#include <cstdlib>
 #include <memory>
 
 namespace {
@@ -16,8 +15,7 @@ namespace {
 // display, since the renderer needs one even offscreen.
 sf::RenderTexture* Target() {
     static std::unique_ptr<sf::RenderTexture> texture = []() -> std::unique_ptr<sf::RenderTexture> {
-        const char* display = std::getenv("DISPLAY");
-        if (!display || !*display) return nullptr;
+        if (!HasDisplay()) return nullptr;
         auto made = std::make_unique<sf::RenderTexture>();
         if (!made->create(800, 600)) return nullptr;
         return made;
@@ -44,7 +42,7 @@ enum class Way { Rectangles, Quads, Runs };
 void Frame(benchmark::State& state, Way way) {
     sf::RenderTexture* target = Target();
     if (!target) {
-        state.SkipWithError("needs a display: set DISPLAY (e.g. run under xvfb-run)");
+        SkipWithoutDisplay(state);
         return;
     }
     Field field(*target, 1);

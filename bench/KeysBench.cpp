@@ -2,13 +2,13 @@
 // of the game's keys) is a round trip to the display server apiece; the game
 // asks only when the focus changes and otherwise reads what the window's key
 // events left behind.
+#include "BenchSupport.h"
 #include "game/Keys.h"
 
 #include <benchmark/benchmark.h>
 #include <SFML/Window/Event.hpp>
 #include <SFML/Window/Window.hpp>
 
-#include <cstdlib>
 #include <memory>
 
 namespace {
@@ -16,8 +16,7 @@ namespace {
 // One window of the game's size for both benchmarks; null without a display.
 sf::Window* TheWindow() {
     static std::unique_ptr<sf::Window> window = []() -> std::unique_ptr<sf::Window> {
-        const char* display = std::getenv("DISPLAY");
-        if (!display || !*display) return nullptr;
+        if (!HasDisplay()) return nullptr;
         return std::make_unique<sf::Window>(sf::VideoMode(800, 600), "Kestrova - Keys");
     }();
     return window.get();
@@ -27,7 +26,7 @@ sf::Window* TheWindow() {
 void KeysAsked(benchmark::State& state) {
     sf::Window* window = TheWindow();
     if (!window) {
-        state.SkipWithError("needs a display: set DISPLAY (e.g. run under xvfb-run)");
+        SkipWithoutDisplay(state);
         return;
     }
     KeyWatch watch;
@@ -41,7 +40,7 @@ void KeysAsked(benchmark::State& state) {
 void KeysFromEvents(benchmark::State& state) {
     sf::Window* window = TheWindow();
     if (!window) {
-        state.SkipWithError("needs a display: set DISPLAY (e.g. run under xvfb-run)");
+        SkipWithoutDisplay(state);
         return;
     }
     KeyWatch watch;

@@ -11,6 +11,18 @@
 
 namespace {
 
+// Whether a run was skipped or failed. Google Benchmark 1.8 turned a run's
+// error_occurred flag into its skipped state; either one says so.
+template <typename Run>
+auto Skipped(const Run& run, int) -> decltype(static_cast<int>(run.skipped), bool()) {
+    return static_cast<int>(run.skipped) != 0;
+}
+
+template <typename Run>
+bool Skipped(const Run& run, long) {
+    return run.error_occurred;
+}
+
 // The console table as usual, keeping each benchmark's times for the summary.
 class KeepingReporter : public benchmark::ConsoleReporter {
 public:
@@ -20,7 +32,7 @@ public:
         ConsoleReporter::ReportRuns(reports);
         // Repeated, a benchmark's median stands for it; run once, its only run does.
         for (const Run& run : reports) {
-            if (run.error_occurred) continue;
+            if (Skipped(run, 0)) continue;
             const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
             if (median || (run.run_type == Run::RT_Iteration && run.repetitions <= 1))
                 _times[run.run_name.function_name] = {run.GetAdjustedRealTime(), run.GetAdjustedCPUTime()};

@@ -89,7 +89,8 @@ Field::Field(sf::RenderTarget& target, int amIServer)
       _sfClientScore(MakeText(_font)),
       _sfMensagemGeral(MakeText(_font)),
       _amIServer(amIServer) {
-    if (!LoadFont(_font, "y2k.ttf")) {
+    _fontLoaded = LoadFont(_font, "y2k.ttf");
+    if (!_fontLoaded) {
         std::printf("Nao foi possivel carregar fonte y2k.ttf\n\n");
         std::fflush(stdout);
     }
@@ -197,9 +198,13 @@ void Field::Draw() {
 
 void Field::DrawCellsAndTexts() {
     _cells.DrawBatched(_rw);
-    _rw.draw(_sfClientScore);
-    _rw.draw(_sfServerScore);
-    _rw.draw(_sfMensagemGeral);
+    // Texts without their font have no glyphs to show; some SFML versions stop
+    // the program at drawing one rather than draw nothing, so they stay undrawn.
+    if (_fontLoaded) {
+        _rw.draw(_sfClientScore);
+        _rw.draw(_sfServerScore);
+        _rw.draw(_sfMensagemGeral);
+    }
     if (_window) _window->display();  // the 15 fps limit waits here
 }
 

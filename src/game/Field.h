@@ -103,6 +103,7 @@ private:
     sf::RenderWindow* _window;  // null when drawing offscreen
     bool _gameRunning = true;
     sf::Font _font;
+    bool _fontLoaded = false;
     sf::Text _sfServerScore;
     sf::Text _sfClientScore;
     sf::Text _sfMensagemGeral;

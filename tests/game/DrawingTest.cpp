@@ -127,8 +127,8 @@ void DrawEachCell(const CellBatch& cells, sf::RenderTarget& target) {
 
 // The frame the field should draw, the plain way: clear, the border, the
 // pieces unless it is the bare field, each cell as two rectangles, then the
-// score texts (the general message is empty during play).
-void DrawPlainFrame(Field& field, bool initial, sf::RenderTarget& target) {
+// score texts (the general message is empty during play) when there is a font.
+void DrawPlainFrame(Field& field, bool initial, sf::RenderTarget& target, bool texts = true) {
     CellBatch cells;
     AddBorder(cells);
     if (!initial) {
@@ -138,6 +138,7 @@ void DrawPlainFrame(Field& field, bool initial, sf::RenderTarget& target) {
     }
     target.clear(sf::Color::Black);
     DrawEachCell(cells, target);
+    if (!texts) return;
     target.draw(field.GetClientScoreText());
     target.draw(field.GetServerScoreText());
 }
@@ -247,8 +248,8 @@ TEST_P(DrawingBatches, RunsGiveThePixelsOfEveryCellDrawnAlone) {
 INSTANTIATE_TEST_SUITE_P(Table, DrawingBatches, testing::ValuesIn(kBatches),
                          [](const testing::TestParamInfo<BatchCase>& info) { return std::string(info.param.name); });
 
-// Without y2k.ttf the texts have an empty font, drawn however the library
-// draws one; the field itself must still come out whole, on every SFML.
+// Without y2k.ttf the texts have an empty font and show nothing: the frame is
+// the cells alone, whole, and drawing it must not stop the program.
 TEST_F(Drawing, WithoutTheFontTheFieldIsStillDrawn) {
     TempFolder folder("kestrova-test");  // no assets here
     testing::internal::CaptureStdout();
@@ -260,8 +261,9 @@ TEST_F(Drawing, WithoutTheFontTheFieldIsStillDrawn) {
     field.SetServerScore(10);
     field.UpdateScoreTexts();
 
-    const sf::Image rectangles = Render([&] { DrawPlainFrame(field, false, Target()); });
+    const sf::Image rectangles = Render([&] { DrawPlainFrame(field, false, Target(), false); });
     const sf::Image drawn = Render([&] { field.Draw(); });
+    EXPECT_EQ(0u, WhitePixels(drawn, 0, 0, kWidth, kHeight)) << "no text shows";
     EXPECT_EQ("", Differences(rectangles, drawn));
     EXPECT_TRUE(CellIs(drawn, 40, 0, sf::Color::Red));
     EXPECT_TRUE(CellIs(drawn, 2, 37, sf::Color::Cyan));

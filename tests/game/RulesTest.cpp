@@ -1,4 +1,7 @@
 #include "FieldFixture.h"
+#include "support/ServeDraws.h"
+
+#include <vector>
 
 namespace {
 
@@ -137,6 +140,88 @@ TEST_F(Rules, SpaceServesFromRestAndTheSameFrameSteps) {
     const int x = Ball().GetPosition().x;
     EXPECT_TRUE(x == 48 || x == 52) << x;
     EXPECT_EQ(std::abs(Ball().GetVelocity().x), 2);
+}
+
+// Serves with Space in the first frame and plays on until a point is scored;
+// gives the ball's cell in each frame, the scoring frame last.
+std::vector<V> PlayRally(Field& field, HeldKeys& keys) {
+    std::vector<V> cells;
+    const int points = field.GetClientScore() + field.GetServerScore();
+    keys.space = true;
+    for (int frame = 0; frame < 500 && field.GetClientScore() + field.GetServerScore() == points; ++frame) {
+        field.Update();
+        keys.space = false;
+        cells.push_back(field.GetPeggle().GetPosition());
+    }
+    return cells;
+}
+
+// Served to the left and up at 1, the ball passes high over the client
+// paddle: 25 moves in its first 50 frames, one every other frame, then one
+// a frame, out at column -2 in frame 51 and the server's point in frame 52.
+TEST_F(Rules, EveryRallyWarmsUpAgain) {
+    Ball().SetServeRandom(ServeDraws::Next({0, 0, 0, 0, 0, 0, 0, 0, 0}));
+    for (int rally = 1; rally <= 3; ++rally) {
+        const std::vector<V> cells = PlayRally(field, keys);
+        ASSERT_EQ(cells.size(), 52u) << "rally " << rally;
+        for (int frame = 1; frame <= 51; ++frame) {
+            const int moves = frame <= 50 ? (frame + 1) / 2 : frame - 25;
+            ASSERT_EQ(cells[frame - 1], V(50 - 2 * moves, 37 - moves)) << "rally " << rally << " frame " << frame;
+        }
+        EXPECT_EQ(cells.back(), V(50, 37));
+        EXPECT_EQ(field.GetServerScore(), rally);
+        EXPECT_EQ(field.GetClientScore(), 0);
+    }
+}
+
+TEST_F(Rules, EachServeDirectionLeavesTheServeCell) {
+    const struct {
+        int draws[3];
+        V firstCell;
+    } serves[] = {
+        {{1, 1, 0}, V(52, 38)}, {{1, 1, 1}, V(52, 39)}, {{1, 0, 0}, V(52, 36)}, {{1, 0, 1}, V(52, 35)},
+        {{0, 1, 0}, V(48, 38)}, {{0, 1, 1}, V(48, 39)}, {{0, 0, 0}, V(48, 36)}, {{0, 0, 1}, V(48, 35)},
+    };
+    for (const auto& serve : serves) {
+        HeadlessTarget target;
+        Field server(target, 1);
+        HeldKeys space;
+        space.space = true;
+        server.SetKeySource(&space);
+        server.GetPeggle().SetServeRandom(ServeDraws::Next({serve.draws[0], serve.draws[1], serve.draws[2]}));
+        server.Update();
+        const V cell = serve.firstCell;
+        EXPECT_EQ(server.GerarMensagemServidor(),
+                  "2,32,97,32," + std::to_string(cell.x) + "," + std::to_string(cell.y) + ",0,0,0,666\r\n");
+    }
+}
+
+// A point puts both paddles and the ball back where a game starts, the ball
+// at rest until the next Space, and leaves the other player's score alone.
+TEST_F(Rules, APointResetsEveryPiece) {
+    field.SetClientScore(4);
+    field.SetServerScore(6);
+    field.SetPosition_CP(V(2, 60));
+    field.SetPosition_SP(V(97, 5));
+    keys.space = true;
+    Ball().SetServeRandom(ServeDraws::Next({1, 1, 1}));
+    field.Update();
+    keys.space = false;
+    // Into the warm-up: this frame holds, the next moves the ball out.
+    PlaceBall(V(99, 50), V(2, 2));
+    field.Update();
+    field.Update();
+    ASSERT_EQ(Ball().GetPosition(), V(101, 52));
+    ASSERT_LT(Ball().GetWarmUpDelay(), Peggle::kWarmUpSkips);
+    field.Update();  // the point
+    EXPECT_EQ(field.GetClientScore(), 5);
+    EXPECT_EQ(field.GetServerScore(), 6);
+    EXPECT_EQ(field.GerarMensagemServidor(), "2,32,97,32,50,37,5,6,0,666\r\n");
+    for (int frame = 0; frame < 30; ++frame) field.Update();
+    EXPECT_EQ(field.GerarMensagemServidor(), "2,32,97,32,50,37,5,6,0,666\r\n") << "the ball waits for Space";
+    EXPECT_FALSE(Ball().IsMoving());
+    EXPECT_EQ(Ball().GetVelocity(), V(0, 0));
+    EXPECT_EQ(Ball().GetWarmUpDelay(), Peggle::kWarmUpSkips);
 }
 
 TEST_F(Rules, HoldingSpaceWhileTheBallMovesDoesNothing) {

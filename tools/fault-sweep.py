@@ -284,7 +284,7 @@ def fast_tests(build):
         command = test.get("command", [])
         props = {p["name"]: p["value"] for p in test.get("properties", [])}
         if any(arg.startswith("--gtest_filter=") for arg in command):
-            programs[command[0]] = props.get("WORKING_DIRECTORY", str(build))
+            programs.setdefault(command[0], (props.get("WORKING_DIRECTORY", str(build)), []))[1].append(test["name"])
         else:
             others.append(test["name"])
         if command and command[0].startswith(str(build)):
@@ -295,7 +295,7 @@ def fast_tests(build):
 def run_fast_suites(build, programs, others):
     """Runs every fast test; returns the names of those that failed."""
     failed = []
-    for program, folder in programs.items():
+    for program, (folder, _) in programs.items():
         with tempfile.NamedTemporaryFile(suffix=".json") as report:
             subprocess.run([program, f"--gtest_output=json:{report.name}"], cwd=folder,
                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=300)
@@ -347,6 +347,13 @@ def main():
     ok, errors = build_targets(build, names)
     if not ok:
         raise SystemExit("the tree does not build as it is:\n" + errors)
+    # A program whose tests cannot share one process (the renderer's, which
+    # opens a window per test) runs them one by one through ctest, as ctest does.
+    for program, (folder, tests) in list(programs.items()):
+        if run_fast_suites(build, {program: (folder, tests)}, []):
+            print(f"{Path(program).name}: one process per test", flush=True)
+            others += tests
+            del programs[program]
     failing = run_fast_suites(build, programs, others)
     if failing:
         raise SystemExit("the fast suites fail without any fault: " + ", ".join(failing))

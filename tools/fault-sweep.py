@@ -9,7 +9,9 @@ suites (labels unit, display and net) and puts the line back. A fault that no
 test notices is a rule nobody guards.
 
 Run it by hand on a scratch copy of the tree, never beside work in progress:
-the sources are rewritten while it runs (and restored, even on Ctrl-C). The
+the sources are rewritten while it runs (and restored, even on Ctrl-C). Build
+the scratch copy without optimisation (cmake -DCMAKE_BUILD_TYPE=Debug): a
+fault then rebuilds in a few seconds. The
 gtest programs run once each, whole, rather than a process per test as ctest
 does, which makes a fault take seconds to judge instead of a minute.
 
@@ -23,6 +25,7 @@ exits 1 when a fault was missed or did not build.
 import argparse
 import json
 import os
+import signal
 import subprocess
 import sys
 import tempfile
@@ -157,7 +160,8 @@ FAULTS = [
     ("state_check_665", FIELD, 'return text + "666\\r\\n";', 'return text + "665\\r\\n";'),
     ("state_ends_in_lf", FIELD, 'return text + "666\\r\\n";', 'return text + "666\\n";'),
     ("action_blanks_not_skipped", FIELD, "while (first != last && IsBlank(*first)) ++first;", ""),
-    ("action_overflow_taken", FIELD, "return read.ec == std::errc() ? value : 0;", "return value;"),
+    ("action_space_no_blank", FIELD, "return c == ' ' || (c >= '\\t' && c <= '\\r');",
+     "return c >= '\\t' && c <= '\\r';"),
     ("action_cr_no_blank", FIELD, "return c == ' ' || (c >= '\\t' && c <= '\\r');",
      "return c == ' ' || (c >= '\\t' && c < '\\r');"),
     ("action_plus_then_sign_read", FIELD, "if (first == last || *first < '0' || *first > '9') return 0;", ""),
@@ -285,8 +289,8 @@ def fast_tests(build):
         props = {p["name"]: p["value"] for p in test.get("properties", [])}
         if any(arg.startswith("--gtest_filter=") for arg in command):
             programs.setdefault(command[0], (props.get("WORKING_DIRECTORY", str(build)), []))[1].append(test["name"])
-        else:
-            others.append(test["name"])
+        elif command and command[0].startswith(str(build)):
+            others.append(test["name"])  # a program of ours, such as a fuzz target's replay
         if command and command[0].startswith(str(build)):
             targets.add(Path(command[0]).name)
     return programs, others, sorted(targets)
@@ -339,6 +343,8 @@ def main():
         for fault in chosen:
             print(f"{fault[0]}: {fault[1]}: {fault[2]!r} -> {fault[3]!r}")
         return 0
+    # Stopped from outside, still put the line back.
+    signal.signal(signal.SIGTERM, lambda *_: sys.exit("stopped"))
     build = Path(args.build).resolve()
     if "DISPLAY" not in os.environ:
         raise SystemExit("the display tests need a display: run under xvfb-run -a")

@@ -35,6 +35,8 @@ const HitCase kHits[] = {
     {"middle_rows_5_to_8_send_it_back_flat_bottom", V(4, 37), V(-2, 2), V(3, 39), V(2, 0), 1},
     {"row_above_left_paddle_passes", V(4, 30), V(-2, 0), V(2, 30), V(-2, 0), 0},
     {"row_below_right_paddle_passes", V(96, 44), V(2, 0), V(98, 44), V(2, 0), 0},
+    {"odd_ball_passes_beside_left_paddle_above_it", V(3, 20), V(-2, 0), V(1, 20), V(-2, 0), 0},
+    {"odd_ball_passes_right_paddle_below_it", V(95, 50), V(2, 0), V(97, 50), V(2, 0), 0},
     {"moving_into_the_paddle_row_from_above_is_caught", V(4, 30), V(-2, 2), V(3, 32), V(2, -2), 1},
     {"ball_moving_left_ignores_the_right_paddle", V(96, 37), V(-2, 0), V(94, 37), V(-2, 0), 0},
     {"wall_bounce_alone_is_no_hit", V(60, 72), V(2, 2), V(62, 73), V(2, -2), 0},
@@ -288,9 +290,24 @@ TEST_F(Rules, ClientPaddleMovesOneRowPerFrameByTheLastAction) {
     field.Update();
     field.Update();
     EXPECT_EQ(field.GetClientPad().GetPosition(), V(2, 34));
-    field.ProcessarRespostaCliente("7\r\n");
+    for (const char* other : {"7\r\n", "-7\r\n", "2\r\n", "-2\r\n"}) {
+        field.ProcessarRespostaCliente(other);
+        field.Update();
+        EXPECT_EQ(field.GetClientPad().GetPosition(), V(2, 34)) << other;
+    }
+}
+
+// The client hears the hit sound of a paddle hit only: the frame after a hit
+// can score a point, and that frame's state says no hit.
+TEST_F(Rules, PointFrameAfterAHitCarriesNoHit) {
+    PlaceBall(V(95, 37), V(2, 0));
     field.Update();
-    EXPECT_EQ(field.GetClientPad().GetPosition(), V(2, 34));
+    ASSERT_EQ(field.GetHadBip(), 1);
+    PlaceBall(V(-2, 37), V(-2, 0));
+    field.Update();
+    EXPECT_EQ(field.GetServerScore(), 1);
+    EXPECT_EQ(field.GetHadBip(), 0);
+    EXPECT_EQ(field.GerarMensagemServidor(), "2,32,97,32,50,37,0,1,0,666\r\n");
 }
 
 TEST_F(Rules, TenthPointEndsTheGame) {
@@ -322,7 +339,8 @@ TEST_F(Rules, ScoreTextsFollowTheScoresFrameByFrame) {
         int client;
         int server;
     };
-    const Step steps[] = {{0, 0}, {1, 0}, {1, 0}, {1, 2}, {3, 4}, {3, 4}, {0, 0}, {-5, 10}, {0, 0}, {0, 7}};
+    const Step steps[] = {{0, 0},   {1, 0}, {1, 0}, {1, 2}, {3, 4}, {3, 4}, {0, 0},
+                          {-5, 10}, {0, 0}, {0, 7}, {5, 7}, {0, 7}, {0, 2}};
     for (const Step& step : steps) {
         field.SetClientScore(step.client);
         field.SetServerScore(step.server);

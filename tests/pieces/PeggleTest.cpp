@@ -91,6 +91,7 @@ const WallCase kWalls[] = {
     {"up2_from_3_reaches_1", 3, -2, 1, 1, -2, 0},
     {"up2_from_3_reflects_next_step", 3, -2, 2, 3, 2, 1},
     {"flat_ball_on_row_73_runs_along", 73, 0, 3, 73, 0, 0},
+    {"flat_ball_on_row_1_runs_along", 1, 0, 3, 1, 0, 0},
 };
 
 class PeggleWalls : public PeggleTest, public testing::WithParamInterface<WallCase> {};

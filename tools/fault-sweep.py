@@ -18,7 +18,8 @@ does, which makes a fault take seconds to judge instead of a minute.
 Usage: tools/fault-sweep.py [--build DIR] [--list] [NAME...]
   NAME     only the faults whose name contains one of these words
   --list   print the faults and stop
-Prints one line per fault, "caught by TEST[, ...]" or "MISSED", then a summary;
+Prints one line per fault, "caught by TEST[, ...]" (the tests of the first
+programs that noticed) or "MISSED", then a summary;
 exits 1 when a fault was missed or did not build.
 """
 
@@ -34,6 +35,7 @@ from pathlib import Path
 
 ROOT = Path(__file__).resolve().parent.parent
 LABELS = "^(unit|display|net)$"
+FIRST_PROGRAMS = {"game_tests", "pieces_tests"}
 
 FIELD = "src/game/Field.cpp"
 PEGGLE = "src/pieces/Peggle.cpp"
@@ -361,15 +363,30 @@ def main():
             others += tests
             del programs[program]
     failing = run_fast_suites(build, programs, others)
+    if failing:  # once more, in case the machine was too busy for a timed test
+        failing = run_fast_suites(build, programs, others)
     if failing:
         raise SystemExit("the fast suites fail without any fault: " + ", ".join(failing))
+
+    # The unit programs of the rules and the pieces judge most faults in a
+    # second; the rest is built and run only for a fault they let through.
+    first = {p: v for p, v in programs.items() if Path(p).name in FIRST_PROGRAMS}
+    rest = {p: v for p, v in programs.items() if p not in first}
+    stages = [(first, [], sorted(Path(p).name for p in first)), (rest, others, names)]
 
     missed = []
     for fault in chosen:
         original = apply(fault)
+        caught = []
         try:
-            ok, _ = build_targets(build, names)
-            caught = run_fast_suites(build, programs, others) if ok else None
+            for stage_programs, stage_others, stage_targets in stages:
+                ok, _ = build_targets(build, stage_targets)
+                if not ok:
+                    caught = None
+                    break
+                caught = run_fast_suites(build, stage_programs, stage_others)
+                if caught:
+                    break
         finally:
             (ROOT / fault[1]).write_text(original)
         if caught is None:

@@ -15,7 +15,20 @@ constexpr int kBottomRow = kRows - 2;
 void PlayOnSpeaker(sf::Sound& sound) {
     sound.play();
 }
+
+// Seeded with the clock on every serve, so each rally starts its own way.
+void SeedWithClock() {
+    std::srand(static_cast<unsigned>(std::time(nullptr)));
+}
+
+int DrawFromC() {
+    return std::rand();
+}
 }  // namespace
+
+ServeRandom ClockSeededRandom() {
+    return ServeRandom{SeedWithClock, DrawFromC};
+}
 
 // A sound is made with its buffer; loading the buffer afterwards reaches the sound too.
 Peggle::Peggle(sf::Vector2i pos)
@@ -57,11 +70,10 @@ int Peggle::GetLoopCounter() const {
 }
 
 void Peggle::Start() {
-    // Seeded with the clock on every serve, so each rally starts its own way.
-    std::srand(static_cast<unsigned>(std::time(nullptr)));
-    const int m1 = std::rand() % 2;
-    const int m2 = std::rand() % 2;
-    const int vv = std::rand() % 2 + 1;
+    _random.seed();
+    const int m1 = _random.draw() % 2;
+    const int m2 = _random.draw() % 2;
+    const int vv = _random.draw() % 2 + 1;
     _vel = sf::Vector2i(m1 != 0 ? _horizontalVel : -_horizontalVel, m2 != 0 ? vv : -vv);
     _moving = true;
 }
@@ -119,4 +131,8 @@ void Peggle::Draw(CellBatch& cells) const {
 
 void Peggle::SetHitSoundPlayer(HitSoundPlayer player) {
     _playHit = player;
+}
+
+void Peggle::SetServeRandom(ServeRandom random) {
+    _random = random;
 }

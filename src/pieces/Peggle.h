@@ -9,6 +9,15 @@ class CellBatch;
 // How the ball makes its hit sound; tests hand in a counter instead of a speaker.
 using HitSoundPlayer = void (*)(sf::Sound& sound);
 
+// Where a serve's random numbers come from: `seed` once at every serve, then
+// `draw` three times. The game seeds the C library's generator with the clock;
+// tests hand in their own numbers to reach each serve on purpose.
+struct ServeRandom {
+    void (*seed)();
+    int (*draw)();
+};
+ServeRandom ClockSeededRandom();
+
 // The ball: one cell moving by whole cells per step, bouncing off the top and
 // bottom walls, with a slow warm-up at the start of every rally.
 class Peggle {
@@ -34,6 +43,7 @@ public:
     void Draw(CellBatch& cells) const;
 
     void SetHitSoundPlayer(HitSoundPlayer player);
+    void SetServeRandom(ServeRandom random);
 
 private:
     bool _moving = false;
@@ -46,4 +56,5 @@ private:
     int _warmUpDelay = kWarmUpSkips;
     int _loopCounter = 0;
     HitSoundPlayer _playHit;
+    ServeRandom _random = ClockSeededRandom();
 };

@@ -34,9 +34,12 @@ class KillDuringPlay(DrillCase):
             started = time.monotonic()
             time.sleep(max(0.0, started + frame * k.FRAME - time.monotonic()))
             victim, survivor = (server, client) if victim_name == "server" else (client, server)
+            # The loss is timed from the kill signal: the survivor may see the
+            # connection close before the killed program has been reaped.
+            killed_at = time.monotonic()
             victim.program.kill()
             watch_exit(survivor.program)
-            survivors.append((survivor.program, time.monotonic(), frame))
+            survivors.append((survivor.program, killed_at, frame))
         for program, killed_at, frame in survivors:
             with self.subTest(frame=frame):
                 self.assertNoticeThenExit(program, killed_at, "%s after the kill at frame %d" % (

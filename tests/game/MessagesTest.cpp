@@ -187,8 +187,9 @@ struct ActionOutCase {
 };
 
 TEST(ActionMessageOut, HeldKeysGiveTheActionText) {
-    const ActionOutCase cases[] = {
-        {false, false, "0\r\n"}, {true, false, "1\r\n"}, {false, true, "-1\r\n"}, {true, true, "1\r\n"}};
+    const ActionOutCase cases[] = {{false, false, "0\r\n"}, {true, false, "1\r\n"},  {false, false, "0\r\n"},
+                                   {false, true, "-1\r\n"}, {false, false, "0\r\n"}, {true, true, "1\r\n"},
+                                   {false, false, "0\r\n"}};
     HeadlessTarget target;
     Field client(target, 0);
     for (const ActionOutCase& c : cases) {

@@ -1,4 +1,7 @@
 #include "FieldFixture.h"
+#include "support/ServeDraws.h"
+
+#include <vector>
 
 namespace {
 
@@ -32,6 +35,8 @@ const HitCase kHits[] = {
     {"middle_rows_5_to_8_send_it_back_flat_bottom", V(4, 37), V(-2, 2), V(3, 39), V(2, 0), 1},
     {"row_above_left_paddle_passes", V(4, 30), V(-2, 0), V(2, 30), V(-2, 0), 0},
     {"row_below_right_paddle_passes", V(96, 44), V(2, 0), V(98, 44), V(2, 0), 0},
+    {"odd_ball_passes_beside_left_paddle_above_it", V(3, 20), V(-2, 0), V(1, 20), V(-2, 0), 0},
+    {"odd_ball_passes_right_paddle_below_it", V(95, 50), V(2, 0), V(97, 50), V(2, 0), 0},
     {"moving_into_the_paddle_row_from_above_is_caught", V(4, 30), V(-2, 2), V(3, 32), V(2, -2), 1},
     {"ball_moving_left_ignores_the_right_paddle", V(96, 37), V(-2, 0), V(94, 37), V(-2, 0), 0},
     {"wall_bounce_alone_is_no_hit", V(60, 72), V(2, 2), V(62, 73), V(2, -2), 0},
@@ -139,6 +144,88 @@ TEST_F(Rules, SpaceServesFromRestAndTheSameFrameSteps) {
     EXPECT_EQ(std::abs(Ball().GetVelocity().x), 2);
 }
 
+// Serves with Space in the first frame and plays on until a point is scored;
+// gives the ball's cell in each frame, the scoring frame last.
+std::vector<V> PlayRally(Field& field, HeldKeys& keys) {
+    std::vector<V> cells;
+    const int points = field.GetClientScore() + field.GetServerScore();
+    keys.space = true;
+    for (int frame = 0; frame < 500 && field.GetClientScore() + field.GetServerScore() == points; ++frame) {
+        field.Update();
+        keys.space = false;
+        cells.push_back(field.GetPeggle().GetPosition());
+    }
+    return cells;
+}
+
+// Served to the left and up at 1, the ball passes high over the client
+// paddle: 25 moves in its first 50 frames, one every other frame, then one
+// a frame, out at column -2 in frame 51 and the server's point in frame 52.
+TEST_F(Rules, EveryRallyWarmsUpAgain) {
+    Ball().SetServeRandom(ServeDraws::Next({0, 0, 0, 0, 0, 0, 0, 0, 0}));
+    for (int rally = 1; rally <= 3; ++rally) {
+        const std::vector<V> cells = PlayRally(field, keys);
+        ASSERT_EQ(cells.size(), 52u) << "rally " << rally;
+        for (int frame = 1; frame <= 51; ++frame) {
+            const int moves = frame <= 50 ? (frame + 1) / 2 : frame - 25;
+            ASSERT_EQ(cells[frame - 1], V(50 - 2 * moves, 37 - moves)) << "rally " << rally << " frame " << frame;
+        }
+        EXPECT_EQ(cells.back(), V(50, 37));
+        EXPECT_EQ(field.GetServerScore(), rally);
+        EXPECT_EQ(field.GetClientScore(), 0);
+    }
+}
+
+TEST_F(Rules, EachServeDirectionLeavesTheServeCell) {
+    const struct {
+        int draws[3];
+        V firstCell;
+    } serves[] = {
+        {{1, 1, 0}, V(52, 38)}, {{1, 1, 1}, V(52, 39)}, {{1, 0, 0}, V(52, 36)}, {{1, 0, 1}, V(52, 35)},
+        {{0, 1, 0}, V(48, 38)}, {{0, 1, 1}, V(48, 39)}, {{0, 0, 0}, V(48, 36)}, {{0, 0, 1}, V(48, 35)},
+    };
+    for (const auto& serve : serves) {
+        HeadlessTarget target;
+        Field server(target, 1);
+        HeldKeys space;
+        space.space = true;
+        server.SetKeySource(&space);
+        server.GetPeggle().SetServeRandom(ServeDraws::Next({serve.draws[0], serve.draws[1], serve.draws[2]}));
+        server.Update();
+        const V cell = serve.firstCell;
+        EXPECT_EQ(server.GerarMensagemServidor(),
+                  "2,32,97,32," + std::to_string(cell.x) + "," + std::to_string(cell.y) + ",0,0,0,666\r\n");
+    }
+}
+
+// A point puts both paddles and the ball back where a game starts, the ball
+// at rest until the next Space, and leaves the other player's score alone.
+TEST_F(Rules, APointResetsEveryPiece) {
+    field.SetClientScore(4);
+    field.SetServerScore(6);
+    field.SetPosition_CP(V(2, 60));
+    field.SetPosition_SP(V(97, 5));
+    keys.space = true;
+    Ball().SetServeRandom(ServeDraws::Next({1, 1, 1}));
+    field.Update();
+    keys.space = false;
+    // Into the warm-up: this frame holds, the next moves the ball out.
+    PlaceBall(V(99, 50), V(2, 2));
+    field.Update();
+    field.Update();
+    ASSERT_EQ(Ball().GetPosition(), V(101, 52));
+    ASSERT_LT(Ball().GetWarmUpDelay(), Peggle::kWarmUpSkips);
+    field.Update();  // the point
+    EXPECT_EQ(field.GetClientScore(), 5);
+    EXPECT_EQ(field.GetServerScore(), 6);
+    EXPECT_EQ(field.GerarMensagemServidor(), "2,32,97,32,50,37,5,6,0,666\r\n");
+    for (int frame = 0; frame < 30; ++frame) field.Update();
+    EXPECT_EQ(field.GerarMensagemServidor(), "2,32,97,32,50,37,5,6,0,666\r\n") << "the ball waits for Space";
+    EXPECT_FALSE(Ball().IsMoving());
+    EXPECT_EQ(Ball().GetVelocity(), V(0, 0));
+    EXPECT_EQ(Ball().GetWarmUpDelay(), Peggle::kWarmUpSkips);
+}
+
 TEST_F(Rules, HoldingSpaceWhileTheBallMovesDoesNothing) {
     keys.space = true;
     field.Update();
@@ -203,9 +290,24 @@ TEST_F(Rules, ClientPaddleMovesOneRowPerFrameByTheLastAction) {
     field.Update();
     field.Update();
     EXPECT_EQ(field.GetClientPad().GetPosition(), V(2, 34));
-    field.ProcessarRespostaCliente("7\r\n");
+    for (const char* other : {"7\r\n", "-7\r\n", "2\r\n", "-2\r\n"}) {
+        field.ProcessarRespostaCliente(other);
+        field.Update();
+        EXPECT_EQ(field.GetClientPad().GetPosition(), V(2, 34)) << other;
+    }
+}
+
+// The client hears the hit sound of a paddle hit only: the frame after a hit
+// can score a point, and that frame's state says no hit.
+TEST_F(Rules, PointFrameAfterAHitCarriesNoHit) {
+    PlaceBall(V(95, 37), V(2, 0));
     field.Update();
-    EXPECT_EQ(field.GetClientPad().GetPosition(), V(2, 34));
+    ASSERT_EQ(field.GetHadBip(), 1);
+    PlaceBall(V(-2, 37), V(-2, 0));
+    field.Update();
+    EXPECT_EQ(field.GetServerScore(), 1);
+    EXPECT_EQ(field.GetHadBip(), 0);
+    EXPECT_EQ(field.GerarMensagemServidor(), "2,32,97,32,50,37,0,1,0,666\r\n");
 }
 
 TEST_F(Rules, TenthPointEndsTheGame) {
@@ -237,7 +339,8 @@ TEST_F(Rules, ScoreTextsFollowTheScoresFrameByFrame) {
         int client;
         int server;
     };
-    const Step steps[] = {{0, 0}, {1, 0}, {1, 0}, {1, 2}, {3, 4}, {3, 4}, {0, 0}, {-5, 10}, {0, 0}, {0, 7}};
+    const Step steps[] = {{0, 0},   {1, 0}, {1, 0}, {1, 2}, {3, 4}, {3, 4}, {0, 0},
+                          {-5, 10}, {0, 0}, {0, 7}, {5, 7}, {0, 7}, {0, 2}};
     for (const Step& step : steps) {
         field.SetClientScore(step.client);
         field.SetServerScore(step.server);

@@ -5,7 +5,7 @@
 
 namespace {
 
-enum class Move { Up, Down, Action0, Action1, ActionMinus1, Action2 };
+enum class Move { Up, Down, Action0, Action1, ActionMinus1, Action2, ActionMinus2 };
 
 struct MoveCase {
     const char* name;
@@ -19,12 +19,19 @@ void PrintTo(const MoveCase& c, std::ostream* os) {
 }
 
 const MoveCase kMoves[] = {
-    {"up_from_middle", 32, Move::Up, 31},           {"down_from_middle", 32, Move::Down, 33},
-    {"up_stops_at_top_row_1", 1, Move::Up, 1},      {"up_from_2_reaches_1", 2, Move::Up, 1},
-    {"down_stops_at_62", 62, Move::Down, 62},       {"down_from_61_reaches_62", 61, Move::Down, 62},
-    {"action_1_moves_up", 32, Move::Action1, 31},   {"action_minus_1_moves_down", 32, Move::ActionMinus1, 33},
-    {"action_0_stays", 32, Move::Action0, 32},      {"action_2_stays", 32, Move::Action2, 32},
-    {"action_1_at_top_stays", 1, Move::Action1, 1}, {"action_minus_1_at_bottom_stays", 62, Move::ActionMinus1, 62},
+    {"up_from_middle", 32, Move::Up, 31},
+    {"down_from_middle", 32, Move::Down, 33},
+    {"up_stops_at_top_row_1", 1, Move::Up, 1},
+    {"up_from_2_reaches_1", 2, Move::Up, 1},
+    {"down_stops_at_62", 62, Move::Down, 62},
+    {"down_from_61_reaches_62", 61, Move::Down, 62},
+    {"action_1_moves_up", 32, Move::Action1, 31},
+    {"action_minus_1_moves_down", 32, Move::ActionMinus1, 33},
+    {"action_0_stays", 32, Move::Action0, 32},
+    {"action_2_stays", 32, Move::Action2, 32},
+    {"action_1_at_top_stays", 1, Move::Action1, 1},
+    {"action_minus_1_at_bottom_stays", 62, Move::ActionMinus1, 62},
+    {"action_minus_2_stays", 32, Move::ActionMinus2, 32},
 };
 
 class PadMoves : public testing::TestWithParam<MoveCase> {};
@@ -39,6 +46,7 @@ TEST_P(PadMoves, OneRowPerCallWithinRows1To62) {
         case Move::Action1: pad.Update(1); break;
         case Move::ActionMinus1: pad.Update(-1); break;
         case Move::Action2: pad.Update(2); break;
+        case Move::ActionMinus2: pad.Update(-2); break;
     }
     EXPECT_EQ(pad.GetPosition(), sf::Vector2i(2, c.expectedRow));
 }

@@ -1,9 +1,11 @@
 #include "pieces/Peggle.h"
 #include "support/HitSounds.h"
+#include "support/ServeDraws.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <ctime>
 
 namespace {
 
@@ -89,6 +91,7 @@ const WallCase kWalls[] = {
     {"up2_from_3_reaches_1", 3, -2, 1, 1, -2, 0},
     {"up2_from_3_reflects_next_step", 3, -2, 2, 3, 2, 1},
     {"flat_ball_on_row_73_runs_along", 73, 0, 3, 73, 0, 0},
+    {"flat_ball_on_row_1_runs_along", 1, 0, 3, 1, 0, 0},
 };
 
 class PeggleWalls : public PeggleTest, public testing::WithParamInterface<WallCase> {};
@@ -126,6 +129,90 @@ TEST_F(PeggleTest, ServeIsNeverHorizontalAndAlwaysTwoColumnsAStep) {
         EXPECT_TRUE(std::abs(v.y) == 1 || std::abs(v.y) == 2) << v.y;
     }
     EXPECT_EQ(HitSounds::Count(), 0);
+}
+
+struct ServeCase {
+    const char* name;
+    int draws[3];  // the generator's raw numbers, in the order the serve takes them
+    sf::Vector2i expectedVel;
+};
+
+void PrintTo(const ServeCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+// The first number picks left or right, the second up or down, the third the
+// vertical speed: odd means right, down and 2. Large and even numbers as well
+// as 0 and 1, as the C library's generator gives them.
+const ServeCase kServes[] = {
+    {"right_down_1", {1, 1, 0}, {2, 1}}, {"right_down_2", {3, 7, 1}, {2, 2}},
+    {"right_up_1", {5, 0, 2}, {2, -1}},  {"right_up_2", {2147483647, 4, 9}, {2, -2}},
+    {"left_down_1", {0, 9, 4}, {-2, 1}}, {"left_down_2", {6, 1, 3}, {-2, 2}},
+    {"left_up_1", {2, 2, 6}, {-2, -1}},  {"left_up_2", {8, 0, 5}, {-2, -2}},
+};
+
+class PeggleServes : public PeggleTest, public testing::WithParamInterface<ServeCase> {};
+
+TEST_P(PeggleServes, EachDirectionAndSpeedIsReached) {
+    const ServeCase& c = GetParam();
+    ball.SetServeRandom(ServeDraws::Next({c.draws[0], c.draws[1], c.draws[2]}));
+    ball.Start();
+    EXPECT_EQ(ServeDraws::Seeds(), 1);
+    EXPECT_TRUE(ServeDraws::Pending().empty()) << "a serve takes three numbers";
+    EXPECT_TRUE(ball.IsMoving());
+    EXPECT_EQ(ball.GetVelocity(), c.expectedVel);
+    // The first step of a first serve moves the ball the whole velocity.
+    ball.Update();
+    EXPECT_EQ(ball.GetPosition(), sf::Vector2i(50, 37) + c.expectedVel);
+    EXPECT_EQ(HitSounds::Count(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, PeggleServes, testing::ValuesIn(kServes),
+                         [](const testing::TestParamInfo<ServeCase>& info) { return std::string(info.param.name); });
+
+TEST_F(PeggleTest, EveryServeSeedsAgain) {
+    ball.SetServeRandom(ServeDraws::Next({1, 1, 1, 0, 0, 0}));
+    ball.Start();
+    ball.Reset();
+    ball.Start();
+    EXPECT_EQ(ServeDraws::Seeds(), 2);
+    EXPECT_EQ(ball.GetVelocity(), sf::Vector2i(-2, -1));
+}
+
+// The game's own generator starts from the clock's second at every serve, so
+// serves within one second go the same way.
+TEST_F(PeggleTest, ServesWithinOneSecondRepeat) {
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        const std::time_t before = std::time(nullptr);
+        ball.Start();
+        const sf::Vector2i first = ball.GetVelocity();
+        bool same = true;
+        for (int serve = 0; serve < 6; ++serve) {
+            ball.Reset();
+            ball.Start();
+            same = same && ball.GetVelocity() == first;
+        }
+        if (std::time(nullptr) != before) continue;  // the second turned over meanwhile
+        EXPECT_TRUE(same);
+        return;
+    }
+    FAIL() << "the clock's second turned over in every attempt";
+}
+
+// After a point the next serve warms up again, from a full 25 held steps.
+TEST_F(PeggleTest, EveryRallyWarmsUpAfterReset) {
+    for (int rally = 1; rally <= 3; ++rally) {
+        Serve(sf::Vector2i(2, 0));
+        int x = 50;
+        for (int step = 1; step <= 60; ++step) {
+            ball.Update();
+            if (step % 2 == 1 || step > 50) x += 2;
+            ASSERT_EQ(ball.GetPosition().x, x) << "rally " << rally << " step " << step;
+        }
+        ball.Reset();
+        EXPECT_EQ(ball.GetWarmUpDelay(), Peggle::kWarmUpSkips);
+        EXPECT_EQ(ball.GetPosition(), sf::Vector2i(50, 37));
+    }
 }
 
 }  // namespace

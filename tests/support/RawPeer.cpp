@@ -1,5 +1,7 @@
 #include "support/RawPeer.h"
 
+#include <random>
+
 RawPeer::RawPeer() : _started(StartSocketLayer()), _socket(OpenTcpSocket()), _accepted(kInvalidSocket) {}
 
 RawPeer::~RawPeer() {
@@ -49,14 +51,37 @@ bool RawPeer::SendAll(const char* data, std::size_t size) {
     return true;
 }
 
-std::uint16_t FreePort() {
-    if (!StartSocketLayer()) return 0;
-    std::uint16_t port = 0;
+namespace {
+// Tests take their ports from below the range the system picks from for a
+// bind to port 0 or an outgoing connection (32768 and up on Linux), so no
+// connection of another test can land on one. A test claims its port for as
+// long as it runs by holding a socket bound on the port kClaimOffset above it:
+// tests running side by side, in Python (kestrova_e2e.ports) or here, never
+// get the same one.
+constexpr std::uint16_t kFirstPort = 20000;
+constexpr std::uint16_t kPortCount = 6000;
+constexpr std::uint16_t kClaimOffset = 6000;
+
+bool IsFreeNow(std::uint16_t port) {
     SocketHandle probe = OpenTcpSocket();
-    if (probe != kInvalidSocket) {
-        if (BindAnyIPv4(probe, 0)) port = LocalPort(probe);
-        CloseSocket(probe);
+    const bool free = probe != kInvalidSocket && BindAnyIPv4(probe, port);
+    if (probe != kInvalidSocket) CloseSocket(probe);
+    return free;
+}
+}  // namespace
+
+std::uint16_t FreePort() {
+    // The claims stay open until the process ends, and with them the socket layer.
+    static const bool started = StartSocketLayer();
+    if (!started) return 0;
+    static std::mt19937 pick{std::random_device{}()};
+    std::uniform_int_distribution<int> offset(0, kPortCount - 1);
+    for (int attempt = 0; attempt < 1000; ++attempt) {
+        const auto port = static_cast<std::uint16_t>(kFirstPort + offset(pick));
+        SocketHandle claim = OpenTcpSocket();
+        if (claim == kInvalidSocket) return 0;
+        if (BindAnyIPv4(claim, static_cast<std::uint16_t>(port + kClaimOffset)) && IsFreeNow(port)) return port;
+        CloseSocket(claim);
     }
-    StopSocketLayer();
-    return port;
+    return 0;
 }

@@ -40,5 +40,6 @@ private:
     SocketHandle _accepted;
 };
 
-// A port with nobody on it: the system picks it for a probe that lets it go.
+// A port with nobody on it, kept from every other test until this process
+// ends, so only the program a test starts can take it; 0 if none could be had.
 std::uint16_t FreePort();

@@ -1,6 +1,7 @@
 """Ports on loopback: free ones, and what listens or lingers, read from the
 kernel's TCP tables without connecting."""
 
+import random
 import socket
 
 __all__ = ["TCP_FIN_WAIT2", "TCP_TIME_WAIT", "TCP_LISTEN", "listening_sockets", "connection_states", "is_listening",
@@ -42,7 +43,40 @@ def is_listening(port):
     return any(p == port for p, _ in listening_sockets())
 
 
+# Tests take their ports from below the range the system picks from for a bind
+# to port 0 or an outgoing connection (32768 and up on Linux), so no connection
+# of another test can land on one. A test claims its port for as long as it
+# runs by holding a socket bound on the port CLAIM_OFFSET above it: tests
+# running side by side, in Python or in C++ (tests/support/RawPeer.cpp), never
+# get the same one.
+PORT_POOL = range(20000, 26000)
+CLAIM_OFFSET = 6000
+_claims = []
+_pick = random.SystemRandom()
+
+
+def _binds(port):
+    with socket.socket(socket.AF_INET, socket.SOCK_STREAM) as probe:
+        try:
+            probe.bind(("0.0.0.0", port))
+            return True
+        except OSError:
+            return False
+
+
 def free_port():
-    with socket.socket(socket.AF_INET, socket.SOCK_STREAM) as s:
-        s.bind(("127.0.0.1", 0))
-        return s.getsockname()[1]
+    """A port with nobody on it, kept from every other test until this process
+    ends, so only the program the test starts can take it."""
+    for _ in range(1000):
+        port = _pick.choice(PORT_POOL)
+        claim = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+        try:
+            claim.bind(("0.0.0.0", port + CLAIM_OFFSET))
+        except OSError:
+            claim.close()
+            continue
+        if _binds(port):
+            _claims.append(claim)
+            return port
+        claim.close()
+    raise RuntimeError("no free port in %d to %d" % (PORT_POOL[0], PORT_POOL[-1]))

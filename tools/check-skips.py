@@ -1,0 +1,66 @@
+#!/usr/bin/env python3
+"""Fails when a test skipped that had everything it needs to run.
+
+Usage: check-skips.py BUILD JUNIT
+  BUILD  the build folder ctest ran in
+  JUNIT  the report ctest wrote with --output-junit
+
+Where root, network namespaces and the rest of tools/install-deps.sh are at
+hand, as in CI, every Linux test runs: a skip there means a test lost what it
+needs and would otherwise go unnoticed as green. Only the Windows tests (label
+"windows") may skip, and only when the Windows programs cannot be had here: no
+SFML source named by KESTROVA_SFML_SOURCE, or no wine.
+"""
+
+import json
+import os
+import shutil
+import subprocess
+import sys
+import xml.etree.ElementTree as ElementTree
+
+
+def windows_unavailable():
+    source = os.environ.get("KESTROVA_SFML_SOURCE", "")
+    if not source or not os.path.isfile(source):
+        return "no SFML source for the Windows build (KESTROVA_SFML_SOURCE)"
+    for tool in ("wine", "wineserver"):
+        if shutil.which(tool) is None:
+            return "no " + tool
+    return None
+
+
+def main(argv):
+    if len(argv) != 3:
+        print(__doc__)
+        return 2
+    build, junit = argv[1], argv[2]
+    listing = subprocess.run(["ctest", "--test-dir", build, "-N", "--show-only=json-v1"], check=True,
+                             capture_output=True, text=True).stdout
+    labels = {}
+    for test in json.loads(listing)["tests"]:
+        for prop in test.get("properties", []):
+            if prop["name"] == "LABELS":
+                labels[test["name"]] = prop["value"]
+    skipped = [case for case in ElementTree.parse(junit).getroot().iter("testcase")
+               if case.get("status") in ("skipped", "disabled", "notrun")]
+    windows_reason = windows_unavailable()
+    unexpected = []
+    for case in skipped:
+        name = case.get("name")
+        if "windows" in labels.get(name, []) and windows_reason:
+            print("skipped as expected: %s (%s)" % (name, windows_reason))
+        else:
+            unexpected.append(case)
+    for case in unexpected:
+        output = case.findtext("system-out") or ""
+        reasons = [line for line in output.splitlines() if "skip" in line.lower()]
+        print("UNEXPECTED SKIP: %s" % case.get("name"))
+        for line in reasons[-5:]:
+            print("    " + line.strip())
+    print("skips: %d, unexpected: %d" % (len(skipped), len(unexpected)))
+    return 1 if unexpected else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv))

@@ -9,7 +9,7 @@
 #              capture the windows, the network tools of the drills
 #   bench      the benchmarks
 #   hardening  the sanitizer and fuzzing builds (clang)
-#   windows    the Windows build and its runs under wine
+#   windows    the Windows build and its runs under wine, and releases
 #   package    building and checking the Debian package
 #   lint       the code format check
 #   all        every group above
@@ -21,7 +21,7 @@ group_packages() {
     test) echo libgtest-dev googletest xvfb xdotool imagemagick x11-utils fonts-dejavu-core python3 iproute2 procps psmisc ;;
     bench) echo libbenchmark-dev ;;
     hardening) echo clang-14 libclang-rt-14-dev libfuzzer-14-dev ;;
-    windows) echo g++-mingw-w64-x86-64 wine wine64 zip unzip ;;
+    windows) echo g++-mingw-w64-x86-64 wine wine64 zip unzip git ;;
     package) echo dpkg-dev lintian ;;
     lint) echo clang-format-14 ;;
     *) return 1 ;;

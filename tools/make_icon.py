@@ -4,8 +4,15 @@
 An 8 x 8 grid of cells drawn the way the game draws its cells (a black frame
 around a coloured square): the red border, the client's cyan paddle on the
 left, the server's green paddle on the right and the yellow ball between them.
-Writes packaging/icons/kestrova.svg and PNGs at 48 and 128 pixels. The output
-is deterministic, so running this again gives the committed files byte for byte.
+Writes into packaging/icons:
+
+- kestrova.svg and PNGs at 48 and 128 pixels, the menu's icon;
+- kestrova.ico at 32 and 48 pixels, the icon of the Windows programs;
+- kestrova-48.rgba, the 48-pixel drawing as bare RGBA bytes, row by row: the
+  programs' window icon, built into them.
+
+The output is deterministic, so running this again gives the committed files
+byte for byte.
 """
 import os
 import struct
@@ -47,19 +54,52 @@ def svg():
     return ("\n".join(parts) + "\n").encode()
 
 
-def png(pixels_per_cell):
+def pixels(pixels_per_cell):
+    """The drawing at this many pixels a cell: rows of (red, green, blue)."""
     size = GRID * pixels_per_cell
     inset = max(1, pixels_per_cell // 6)
     field = cells()
-    rows = []
+    picture = []
     for y in range(size):
-        row = bytearray(b"\0")  # filter type: none
+        row = []
         for x in range(size):
             column, cell_row = x // pixels_per_cell, y // pixels_per_cell
             cx, cy = x % pixels_per_cell, y % pixels_per_cell
             inside = inset <= cx < pixels_per_cell - inset and inset <= cy < pixels_per_cell - inset
-            row += bytes(field.get((column, cell_row), BLACK) if inside else BLACK)
-        rows.append(bytes(row))
+            row.append(field.get((column, cell_row), BLACK) if inside else BLACK)
+        picture.append(row)
+    return picture
+
+
+def rgba(pixels_per_cell):
+    """The drawing as RGBA bytes, top row first, every pixel opaque."""
+    return b"".join(bytes(colour) + b"\xff" for row in pixels(pixels_per_cell) for colour in row)
+
+
+def ico(cell_sizes):
+    """A Windows icon holding the drawing at each of these pixels a cell, as
+    32-bit bitmaps (BGRA rows from the bottom up, then an all-opaque mask)."""
+    images = []
+    for pixels_per_cell in cell_sizes:
+        picture = pixels(pixels_per_cell)
+        size = len(picture)
+        header = struct.pack("<IiiHHIIiiII", 40, size, 2 * size, 1, 32, 0, 0, 0, 0, 0, 0)
+        colours = b"".join(bytes((b, g, r, 255)) for row in reversed(picture) for (r, g, b) in row)
+        mask = b"\0" * (((size + 31) // 32) * 4 * size)
+        images.append((size, header + colours + mask))
+    directory = struct.pack("<HHH", 0, 1, len(images))
+    offset = len(directory) + 16 * len(images)
+    entries, data = b"", b""
+    for size, image in images:
+        entries += struct.pack("<BBBBHHII", size % 256, size % 256, 0, 0, 1, 32, len(image), offset + len(data))
+        data += image
+    return directory + entries + data
+
+
+def png(pixels_per_cell):
+    size = GRID * pixels_per_cell
+    rows = [b"\0" + b"".join(bytes(colour) for colour in row)  # filter type: none
+            for row in pixels(pixels_per_cell)]
 
     def chunk(kind, data):
         return (struct.pack(">I", len(data)) + kind + data
@@ -78,6 +118,10 @@ def main(out_dir):
         size = GRID * pixels_per_cell
         with open(os.path.join(out_dir, "kestrova-%d.png" % size), "wb") as f:
             f.write(png(pixels_per_cell))
+    with open(os.path.join(out_dir, "kestrova.ico"), "wb") as f:
+        f.write(ico((4, 6)))
+    with open(os.path.join(out_dir, "kestrova-48.rgba"), "wb") as f:
+        f.write(rgba(6))
 
 
 if __name__ == "__main__":

@@ -1,4 +1,5 @@
 #include "game/Field.h"
+#include "game/Icon.h"
 #include "game/Media.h"
 
 #include <SFML/Graphics/RenderWindow.hpp>
@@ -19,6 +20,7 @@ int main() {
     const sf::ContextSettings settings = MakeContextSettings(24, 8, 0);
     sf::RenderWindow window;
     OpenWindow(window, width, height, 32, kTitle, sf::Style::Resize | sf::Style::Close, settings);
+    SetWindowIcon(window);
     window.setFramerateLimit(15);
 
     Field field(window, KESTROVA_AM_I_SERVER);

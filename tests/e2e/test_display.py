@@ -1,8 +1,13 @@
 """What the windows show, read from captures of the real programs."""
 
+import os
+import sys
 import unittest
 
 import kestrova_e2e as k
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__)))), "tools"))
+import make_icon  # noqa: E402
 
 def waiting_screen_shown(picture):
     return (len(picture.text_lines(k.MESSAGE_BOX)) == 1 and picture.count_white(k.CLIENT_SCORE_BOX) > 0
@@ -57,6 +62,10 @@ class WindowGeometry(k.KestrovaTestCase):
         self.assertEqual((k.WIDTH, k.HEIGHT), side.display.window_size(side.window))
         picture = side.capture()
         self.assertEqual((k.WIDTH, k.HEIGHT), (picture.width, picture.height))
+        # The menus' drawing at 48 pixels, pixel for pixel.
+        icon = (48, 48, make_icon.rgba(6))
+        icons = side.display.window_icons(side.window)
+        self.assertTrue(icon in icons, "the drawing among the window icons %s" % [(w, h) for w, h, _ in icons])
 
     def test_server_window(self):
         server = k.server_side(self.bench, k.free_port())

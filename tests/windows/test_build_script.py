@@ -1,5 +1,5 @@
-"""tools/build-windows.sh refuses an SFML source it cannot trust or use, with a
-line saying why, before it builds anything."""
+"""tools/build-windows.sh refuses an SFML or OpenAL Soft source it cannot trust
+or use, with a line saying why, before it builds anything."""
 
 import hashlib
 import os
@@ -29,8 +29,10 @@ class BadSources(unittest.TestCase):
             f.write(data)
         return self.path(name)
 
-    def build(self, source):
+    def build(self, source, openal=None):
         env = dict(os.environ, KESTROVA_SFML_SOURCE=source, KESTROVA_SFML_CACHE=self.path("cache"))
+        if openal is not None:
+            env["KESTROVA_OPENAL_SOURCE"] = openal
         return subprocess.run(["bash", SCRIPT, self.path("out")], env=env, capture_output=True, text=True,
                               timeout=120)
 
@@ -53,6 +55,34 @@ class BadSources(unittest.TestCase):
                 self.assertIn(message, result.stderr)
                 self.assertFalse(os.path.exists(self.path("out", "kestrova-windows-x64.zip")))
                 self.assertFalse(os.path.exists(self.path("cache", "install")))
+
+    def sfml_tree(self):
+        """A folder that passes for SFML 2.5.1's source with its MinGW libraries."""
+        for name in ("include/SFML/Graphics.hpp", "extlibs/libs-mingw/x64/libfreetype.a",
+                     "extlibs/libs-mingw/x64/libvorbis.a", "extlibs/libs-mingw/x64/libFLAC.a", "license.md"):
+            self.write("sfml/" + name, b"")
+        self.write("sfml/CMakeLists.txt", b"set(VERSION_MINOR 5)\nset(VERSION_PATCH 1)\n")
+        return self.path("sfml")
+
+    def test_each_bad_openal_source_is_named_and_nothing_is_built(self):
+        archive = b"not really OpenAL Soft"
+        digest = hashlib.sha256(archive).hexdigest()
+        name = "openal-soft-1.23.1.tar.gz"
+        cases = [
+            ("missing source", lambda: self.path("nowhere", name), "no OpenAL Soft 1.23.1 source archive"),
+            ("wrong checksum", lambda: (self.write("wrong/SHA256SUMS", b"0" * 64 + b"  " + name.encode() + b"\n"),
+                                        self.write("wrong/" + name, archive))[1], "SHA256SUMS says"),
+            ("not OpenAL Soft", lambda: (self.write("other/SHA256SUMS", digest.encode() + b"  " + name.encode() + b"\n"),
+                                         self.write("other/" + name, archive))[1],
+             "is not OpenAL Soft 1.23.1's source archive"),
+        ]
+        for case, make, message in cases:
+            with self.subTest(case):
+                result = self.build(self.sfml_tree(), openal=make())
+                self.assertNotEqual(0, result.returncode, result.stdout)
+                self.assertIn(message, result.stderr)
+                self.assertFalse(os.path.exists(self.path("out", "kestrova-windows-x64.zip")))
+                self.assertFalse(os.path.exists(self.path("cache", "openal", "install")))
 
 
 if __name__ == "__main__":

@@ -1,30 +1,39 @@
-"""What the Windows zip holds: the two console programs, OpenAL, the game's own
-assets, the port, the players' text and the licence notices, and nothing else."""
+"""What the Windows zip holds: the two console programs with their icon and
+version, our own build of OpenAL Soft with its source beside the zip, the
+game's own assets, the port, the players' text and the licence notices, and
+nothing else."""
 
 import os
+import re
 import struct
-import subprocess
+import tarfile
 import unittest
 import zipfile
 
 import kestrova_e2e as k
+import pe_resources as pe
 
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 PROGRAMS = ("kestrova-servidor.exe", "kestrova-cliente.exe")
 EXPECTED = {
     "kestrova-servidor.exe", "kestrova-cliente.exe", "openal32.dll", "y2k.ttf", "hit.wav",
     "PORTA.txt", "README.txt",
-    "licenses/README.txt", "licenses/SFML.txt", "licenses/OpenAL-Soft.txt", "licenses/LGPL-2.txt",
-    "licenses/FreeType.txt", "licenses/ogg-vorbis.txt", "licenses/FLAC.txt", "licenses/y2k.ttf.txt", "licenses/mingw-w64.txt",
+    "licenses/README.txt", "licenses/Kestrova.txt", "licenses/SFML.txt", "licenses/OpenAL-Soft.txt",
+    "licenses/OpenAL-Soft-COPYING.txt", "licenses/FreeType.txt", "licenses/ogg-vorbis.txt", "licenses/FLAC.txt",
+    "licenses/y2k.ttf.txt", "licenses/mingw-w64.txt",
 }
-# What any Windows since 7 has, plus the OpenAL beside the programs.
-ALLOWED_DLLS = {"kernel32.dll", "user32.dll", "gdi32.dll", "advapi32.dll", "msvcrt.dll", "winmm.dll",
-                "ws2_32.dll", "opengl32.dll", "openal32.dll"}
+OPENAL_SOURCE = "openal-soft-1.23.1.tar.gz"
+# What any Windows since 7 has.
+WINDOWS_DLLS = {"kernel32.dll", "user32.dll", "gdi32.dll", "advapi32.dll", "msvcrt.dll", "winmm.dll",
+                "ws2_32.dll", "opengl32.dll", "ole32.dll", "shell32.dll"}
 # Which notice names each bundled piece.
 NOTICES = (
+    ("licenses/Kestrova.txt", "Copyright (c) 2026 Kestrova developers"),
+    ("licenses/Kestrova.txt", "Permission is hereby granted, free of charge"),
     ("licenses/SFML.txt", "Laurent Gomila"),
     ("licenses/OpenAL-Soft.txt", "GNU Library General Public License"),
-    ("licenses/LGPL-2.txt", "GNU LIBRARY GENERAL PUBLIC LICENSE"),
+    ("licenses/OpenAL-Soft.txt", OPENAL_SOURCE),
+    ("licenses/OpenAL-Soft-COPYING.txt", "GNU LIBRARY GENERAL PUBLIC LICENSE"),
     ("licenses/FreeType.txt", "The FreeType Project"),
     ("licenses/ogg-vorbis.txt", "Xiph.org Foundation"),
     ("licenses/FLAC.txt", "Josh Coalson"),
@@ -55,11 +64,9 @@ def pe_header(path):
     return machine, subsystem
 
 
-def imported_dlls(path):
-    out = subprocess.run(["x86_64-w64-mingw32-objdump", "-p", path], capture_output=True, text=True,
-                         check=True).stdout
-    return {line.split(":", 1)[1].strip().lower() for line in out.splitlines()
-            if line.strip().startswith("DLL Name:")}
+def project_version():
+    with open(os.path.join(ROOT, "CMakeLists.txt")) as f:
+        return re.search(r"project\(Kestrova VERSION (\d+)\.(\d+)\.(\d+)", f.read()).groups()
 
 
 class Package(unittest.TestCase):
@@ -69,8 +76,8 @@ class Package(unittest.TestCase):
             reason = "%s: no unpacked folder at %r" % (k.WINDOWS_UNAVAILABLE, self.folder)
             print(reason)
             self.skipTest(reason)
-        self.zip_path = os.path.join(os.path.dirname(os.path.dirname(self.folder)),
-                                     "kestrova-windows-x64.zip")
+        self.out = os.path.dirname(os.path.dirname(self.folder))
+        self.zip_path = os.path.join(self.out, "kestrova-windows-x64.zip")
 
     def read(self, name, mode="r"):
         # Line ends as written: the texts must keep Windows' CRLF.
@@ -82,7 +89,8 @@ class Package(unittest.TestCase):
         self.assertEqual(EXPECTED, files_under(self.folder))
         self.assertEqual("27015\r\n", self.read("PORTA.txt"))
         for asset in k.ASSETS:
-            self.assertEqual(self.read(asset, "rb"), open(os.path.join(ROOT, "assets", asset), "rb").read(), asset)
+            with open(os.path.join(ROOT, "assets", asset), "rb") as f:
+                self.assertEqual(self.read(asset, "rb"), f.read(), asset)
 
     def test_zip_is_the_folder(self):
         with zipfile.ZipFile(self.zip_path) as z:
@@ -96,14 +104,51 @@ class Package(unittest.TestCase):
             path = os.path.join(self.folder, program)
             # A console program: its diagnostic lines stay visible.
             self.assertEqual((AMD64, CONSOLE_SUBSYSTEM), pe_header(path), program)
-            dlls = imported_dlls(path)
-            self.assertLessEqual(dlls, ALLOWED_DLLS, program)
+            dlls = pe.imported_dlls(path)
+            self.assertLessEqual(dlls, WINDOWS_DLLS | {"openal32.dll"}, program)
             self.assertIn("openal32.dll", dlls, program)
+
+    def test_openal_is_our_own_build_needing_only_windows(self):
+        path = os.path.join(self.folder, "openal32.dll")
+        # No MinGW runtime DLL (libwinpthread-1.dll, libgcc_s, libstdc++):
+        # those are linked in.
+        self.assertLessEqual(pe.imported_dlls(path), WINDOWS_DLLS)
+        versions = pe.PeFile(path).resources().get(pe.RT_VERSION)
+        self.assertTrue(versions, "openal32.dll has no version information: not OpenAL Soft 1.23.1 as we build it")
+        version, strings = pe.version_info(versions[1])
+        self.assertEqual(((1, 23, 1, 0), "OpenAL Soft"), (version, strings.get("ProductName")))
+
+    def test_openal_source_lies_beside_the_zip(self):
+        with tarfile.open(os.path.join(self.out, OPENAL_SOURCE)) as source:
+            names = source.getnames()
+            copying = source.extractfile("openal-soft-1.23.1/COPYING").read()
+        self.assertIn("openal-soft-1.23.1/CMakeLists.txt", names)
+        self.assertEqual(copying.replace(b"\r\n", b"\n"),
+                         self.read("licenses/OpenAL-Soft-COPYING.txt", "rb").replace(b"\r\n", b"\n"))
+
+    def test_programs_carry_the_icon_and_their_version(self):
+        with open(os.path.join(ROOT, "packaging", "icons", "kestrova.ico"), "rb") as f:
+            drawn = pe.ico_images(f.read())
+        major, minor, patch = project_version()
+        for program in PROGRAMS:
+            with self.subTest(program):
+                resources = pe.PeFile(os.path.join(self.folder, program)).resources()
+                self.assertLessEqual({pe.RT_ICON, pe.RT_GROUP_ICON, pe.RT_VERSION}, set(resources),
+                                     "icon and version resources")
+                (group,) = resources[pe.RT_GROUP_ICON].values()
+                self.assertEqual(drawn, pe.icon_images(group, resources[pe.RT_ICON]))
+                version, strings = pe.version_info(resources[pe.RT_VERSION][1])
+                self.assertEqual((int(major), int(minor), int(patch), 0), version)
+                self.assertEqual("Kestrova", strings["ProductName"])
+                self.assertEqual("%s.%s.%s" % (major, minor, patch), strings["ProductVersion"])
+                self.assertEqual(program, strings["OriginalFilename"])
+                self.assertIn("Copyright (c) 2026 Kestrova developers", strings["LegalCopyright"])
+                self.assertIn("MIT", strings["LegalCopyright"])
 
     def test_texts_tell_players_what_to_start_and_carry_every_notice(self):
         readme = self.read("README.txt")
         for needed in ("kestrova-servidor.exe", "kestrova-cliente.exe", "Start the server first", "Firewall",
-                       "PORTA.txt", "IP-SERVIDOR.txt", "27015", "licenses"):
+                       "PORTA.txt", "IP-SERVIDOR.txt", "27015", "licenses", "MIT licence", OPENAL_SOURCE):
             self.assertIn(needed, readme)
         for name, text in NOTICES:
             self.assertIn(text, self.read(name), name)

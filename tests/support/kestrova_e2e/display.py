@@ -87,6 +87,25 @@ class Display:
                 size[key] = int(value)
         return size["Width"], size["Height"]
 
+    def window_icons(self, window):
+        """The icons the window gives the window manager (_NET_WM_ICON), as
+        (width, height, RGBA bytes top row first); none when it gives none."""
+        out = self.run("xprop", "-id", window, "-notype", "-f", "_NET_WM_ICON", "32c", "_NET_WM_ICON")
+        _, equals, values = out.partition("=")
+        if not equals:
+            return []
+        numbers = [int(v) for v in values.replace(",", " ").split()]
+        icons = []
+        while len(numbers) >= 2:
+            width, height = numbers[0], numbers[1]
+            argb = numbers[2:2 + width * height]
+            if len(argb) != width * height:
+                raise ValueError("_NET_WM_ICON of window %s is cut short" % window)
+            rgba = b"".join(bytes(((p >> 16) & 255, (p >> 8) & 255, p & 255, (p >> 24) & 255)) for p in argb)
+            icons.append((width, height, rgba))
+            numbers = numbers[2 + width * height:]
+        return icons
+
     def focus(self, window, timeout=10.0):
         def focused():
             self.xdotool("windowfocus", window, check=False)

@@ -22,7 +22,7 @@
 #   KESTROVA_LEAVE_OUT  labels the test command leaves out, e.g.
 #                       "windows netem" (see tools/test.sh); CI leaves out what
 #                       the host's lanes already cover
-# Needs root and mmdebstrap.
+# Needs root; installs mmdebstrap when it is missing.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ROOT=$PWD
@@ -33,7 +33,10 @@ case $RELEASE in bookworm | trixie | sid) ;; *) usage ;; esac
 mkdir -p "${2:-build-debian}"
 OUT=$(cd "${2:-build-debian}" && pwd)
 [ "$(id -u)" -eq 0 ] || { echo "check-debian: needs root (chroot, mounts, network namespaces)" >&2; exit 1; }
-command -v mmdebstrap >/dev/null || { echo "check-debian: needs mmdebstrap (apt-get install mmdebstrap)" >&2; exit 1; }
+if ! command -v mmdebstrap >/dev/null; then
+  apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends mmdebstrap >/dev/null
+fi
 
 CHROOTS=${KESTROVA_CHROOTS:-${XDG_CACHE_HOME:-$HOME/.cache}/kestrova/chroots}
 mkdir -p "$CHROOTS"

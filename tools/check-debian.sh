@@ -11,10 +11,13 @@
 # naming the step and a non-zero exit.
 #
 # Usage: tools/check-debian.sh RELEASE [OUTDIR]
+#        tools/check-debian.sh RELEASE --run COMMAND
 #   RELEASE   bookworm, trixie or sid
 #   OUTDIR    where the package built there is copied (default build-debian/);
 #             its name says the release (kestrova_1.0.0-1~deb13_amd64.deb), so
 #             the packages of all releases can share one folder
+#   --run     runs COMMAND in the copied tree instead of the steps, e.g.
+#             --run "bash tools/sanitize.sh -L unit" or --run bash
 # Environment:
 #   KESTROVA_CHROOTS    where the chroots are kept, outside the clone (default
 #                       ${XDG_CACHE_HOME:-~/.cache}/kestrova/chroots); one is
@@ -23,13 +26,24 @@
 #                       "windows netem" (see tools/test.sh); CI leaves out what
 #                       the host's lanes already cover
 # Needs root; installs mmdebstrap when it is missing.
+#
+# The whole script is one function, read before it runs: editing this file
+# while a check runs does not change what that check does.
+main() {
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ROOT=$PWD
-usage() { echo "usage: $0 bookworm|trixie|sid [OUTDIR]" >&2; exit 2; }
-[ $# -ge 1 ] && [ $# -le 2 ] || usage
+usage() { echo "usage: $0 bookworm|trixie|sid [OUTDIR | --run COMMAND]" >&2; exit 2; }
+[ $# -ge 1 ] && [ $# -le 3 ] || usage
 RELEASE=$1
 case $RELEASE in bookworm | trixie | sid) ;; *) usage ;; esac
+COMMAND=
+if [ "${2:-}" = --run ]; then
+  [ $# -eq 3 ] || usage
+  COMMAND=$3
+  set -- "$1"
+fi
+[ $# -le 2 ] || usage
 mkdir -p "${2:-build-debian}"
 OUT=$(cd "${2:-build-debian}" && pwd)
 [ "$(id -u)" -eq 0 ] || { echo "check-debian: needs root (chroot, mounts, network namespaces)" >&2; exit 1; }
@@ -140,6 +154,13 @@ in_chroot() {
     bash -c "cd /root/kestrova && $1"
 }
 
+if [ -n "$COMMAND" ]; then
+  begin "$COMMAND"
+  in_chroot "$COMMAND" || { echo "check-debian: '$COMMAND' failed on $RELEASE" >&2; exit 1; }
+  end
+  exit 0
+fi
+
 begin "tests (bash tools/test.sh${KESTROVA_LEAVE_OUT:+, leaving out ${KESTROVA_LEAVE_OUT}})"
 in_chroot "bash tools/test.sh" || { echo "check-debian: the test command failed on $RELEASE" >&2; exit 1; }
 end
@@ -166,3 +187,6 @@ in_chroot "bash tools/check-package.sh purge" || { echo "check-debian: the purge
 end
 
 echo "check-debian: $RELEASE passed in $((SECONDS - started)) s; package in $OUT/$(basename "$deb")"
+}
+
+main "$@"

@@ -57,7 +57,7 @@ wine_packages() {
 group_packages() {
   case $1 in
     play) echo build-essential cmake pkg-config libsfml-dev ;;
-    test) echo libgtest-dev googletest xvfb xdotool imagemagick x11-utils fonts-dejavu-core python3 iproute2 procps psmisc ;;
+    test) echo libgtest-dev googletest xvfb xauth xdotool imagemagick x11-utils fonts-dejavu-core python3 iproute2 procps psmisc ;;
     bench) echo libbenchmark-dev ;;
     hardening) llvm_packages clang clang-@N@ libclang-rt-@N@-dev libfuzzer-@N@-dev ;;
     windows) echo g++-mingw-w64-x86-64 zip unzip "$(wine_packages)" ;;

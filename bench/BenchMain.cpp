@@ -11,15 +11,15 @@
 
 namespace {
 
-// Whether a run stopped early (no display, say) and so has no times: Google
-// Benchmark 1.8 and later say so in `skipped`, the versions before in
-// `error_occurred`. The first overload is taken where `skipped` exists.
+// Whether a run was skipped or failed. Google Benchmark 1.8 turned a run's
+// error_occurred flag into its skipped state; either one says so.
 template <typename Run>
-auto StoppedEarly(const Run& run, int) -> decltype(static_cast<bool>(run.skipped)) {
-    return static_cast<bool>(run.skipped);
+auto Skipped(const Run& run, int) -> decltype(static_cast<int>(run.skipped), bool()) {
+    return static_cast<int>(run.skipped) != 0;
 }
+
 template <typename Run>
-bool StoppedEarly(const Run& run, long) {
+bool Skipped(const Run& run, long) {
     return run.error_occurred;
 }
 
@@ -32,7 +32,7 @@ public:
         ConsoleReporter::ReportRuns(reports);
         // Repeated, a benchmark's median stands for it; run once, its only run does.
         for (const Run& run : reports) {
-            if (StoppedEarly(run, 0)) continue;
+            if (Skipped(run, 0)) continue;
             const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
             if (median || (run.run_type == Run::RT_Iteration && run.repetitions <= 1))
                 _times[run.run_name.function_name] = {run.GetAdjustedRealTime(), run.GetAdjustedCPUTime()};

@@ -1,5 +1,7 @@
 #include "BenchSupport.h"
+#include "CellWays.h"
 #include "game/Cells.h"
+#include "game/Media.h"
 #include "pieces/ClientPad.h"
 #include "pieces/ServerPad.h"
 
@@ -17,7 +19,7 @@ sf::RenderTexture* Target() {
     static std::unique_ptr<sf::RenderTexture> texture = []() -> std::unique_ptr<sf::RenderTexture> {
         if (!HasDisplay()) return nullptr;
         auto made = std::make_unique<sf::RenderTexture>();
-        if (!made->create(800, 600)) return nullptr;
+        if (!SizeRenderTexture(*made, 800, 600)) return nullptr;
         return made;
     }();
     return texture.get();
@@ -49,11 +51,12 @@ void Frame(benchmark::State& state, Way way) {
     SetUpRally(field);
     CellBatch cells;
     CollectCells(field, cells);
+    CellSquares squares;
     for (auto _ : state) {
         target->clear(sf::Color::Black);
         switch (way) {
-            case Way::Rectangles: cells.DrawEach(*target); break;
-            case Way::Quads: cells.DrawQuads(*target); break;
+            case Way::Rectangles: DrawEachCell(cells, *target); break;
+            case Way::Quads: squares.Draw(cells, *target); break;
             case Way::Runs: cells.DrawBatched(*target); break;
         }
         target->draw(field.GetClientScoreText());
@@ -68,9 +71,10 @@ BENCHMARK_CAPTURE(Frame, Rectangles, Way::Rectangles)
     ->UseRealTime()
     ->MeasureProcessCPUTime()
     ->Unit(benchmark::kMicrosecond);
-// (b) the same 750 quads in one vertex array: one draw call.
+// (b) the same 1500 squares in one vertex array: one draw call.
 BENCHMARK_CAPTURE(Frame, Quads, Way::Quads)->UseRealTime()->MeasureProcessCPUTime()->Unit(benchmark::kMicrosecond);
-// (c) what the game draws: each run of cells one quad, seven in all, one draw call.
+// (c) what the game draws: each run of cells one textured rectangle, seven in
+// all, one draw call.
 BENCHMARK_CAPTURE(Frame, Runs, Way::Runs)->UseRealTime()->MeasureProcessCPUTime()->Unit(benchmark::kMicrosecond);
 
 }  // namespace

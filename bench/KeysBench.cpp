@@ -4,9 +4,9 @@
 // events left behind.
 #include "BenchSupport.h"
 #include "game/Keys.h"
+#include "game/Media.h"
 
 #include <benchmark/benchmark.h>
-#include <SFML/Window/Event.hpp>
 #include <SFML/Window/Window.hpp>
 
 #include <memory>
@@ -17,7 +17,9 @@ namespace {
 sf::Window* TheWindow() {
     static std::unique_ptr<sf::Window> window = []() -> std::unique_ptr<sf::Window> {
         if (!HasDisplay()) return nullptr;
-        return std::make_unique<sf::Window>(sf::VideoMode(800, 600), "Kestrova - Keys");
+        auto made = std::make_unique<sf::Window>();
+        OpenWindow(*made, 800, 600, 32, "Kestrova - Keys", sf::Style::Default, sf::ContextSettings());
+        return made;
     }();
     return window.get();
 }
@@ -45,9 +47,9 @@ void KeysFromEvents(benchmark::State& state) {
     }
     KeyWatch watch;
     watch.Ask(*window);
-    sf::Event event;
+    WindowEvent event;
     for (auto _ : state) {
-        while (window->pollEvent(event)) watch.Take(event);
+        while (NextEvent(*window, event)) watch.Take(event);
         if (watch.NeedsAsking()) watch.Ask(*window);
         benchmark::DoNotOptimize(watch.Held());
     }

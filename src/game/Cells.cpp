@@ -1,20 +1,16 @@
 #include "game/Cells.h"
 
+#include "game/Media.h"
+
 #include <SFML/Graphics/Image.hpp>
+#include <SFML/Graphics/PrimitiveType.hpp>
 #include <SFML/Graphics/RectangleShape.hpp>
 
 namespace {
 
-void AddQuad(std::vector<sf::Vertex>& quads, float left, float top, float size, sf::Color color) {
-    quads.emplace_back(sf::Vector2f(left, top), color);
-    quads.emplace_back(sf::Vector2f(left + size, top), color);
-    quads.emplace_back(sf::Vector2f(left + size, top + size), color);
-    quads.emplace_back(sf::Vector2f(left, top + size), color);
-}
-
 void DrawSquare(sf::RenderTarget& target, float left, float top, float size, sf::Color color) {
     sf::RectangleShape square(sf::Vector2f(size, size));
-    square.setPosition(left, top);
+    square.setPosition(sf::Vector2f(left, top));
     square.setFillColor(color);
     target.draw(square);
 }
@@ -36,21 +32,17 @@ void DrawRect(float x, float y, sf::Color color, sf::RenderTarget& window) {
 
 void CellBatch::Clear() {
     _cells.clear();
-    _opaque = true;
 }
 
 void CellBatch::Add(float x, float y, sf::Color color) {
     _cells.push_back({x, y, color});
-    _opaque = _opaque && color.a == 255;
+}
+
+const std::vector<CellBatch::Cell>& CellBatch::GetCells() const {
+    return _cells;
 }
 
 void CellBatch::DrawBatched(sf::RenderTarget& target) {
-    // Overwriting stands in for the two rectangles only when nothing shows
-    // through; a see-through colour takes the quads, which blend as they do.
-    if (!_opaque) {
-        DrawQuads(target);
-        return;
-    }
     _vertices.clear();
     std::size_t first = 0;
     while (first < _cells.size()) {
@@ -77,7 +69,7 @@ void CellBatch::DrawBatched(sf::RenderTarget& target) {
     // colours: writing the pixels gives what blending the rectangles gives.
     sf::RenderStates states(sf::BlendNone);
     states.texture = &Pattern();
-    target.draw(_vertices.data(), _vertices.size(), sf::Quads, states);
+    target.draw(_vertices.data(), _vertices.size(), sf::PrimitiveType::Triangles, states);
 }
 
 void CellBatch::AddRun(const Cell& first, const Cell& last) {
@@ -88,10 +80,14 @@ void CellBatch::AddRun(const Cell& first, const Cell& last) {
     const float width = (last.x - first.x + 1.f) * kCellSize;
     const float height = (last.y - first.y + 1.f) * kCellSize;
     const sf::Color color = first.color;
-    _vertices.emplace_back(sf::Vector2f(left, top), color, sf::Vector2f(0.f, 0.f));
-    _vertices.emplace_back(sf::Vector2f(left + width, top), color, sf::Vector2f(width, 0.f));
-    _vertices.emplace_back(sf::Vector2f(left + width, top + height), color, sf::Vector2f(width, height));
-    _vertices.emplace_back(sf::Vector2f(left, top + height), color, sf::Vector2f(0.f, height));
+    const sf::Vertex topLeft{sf::Vector2f(left, top), color, sf::Vector2f(0.f, 0.f)};
+    const sf::Vertex topRight{sf::Vector2f(left + width, top), color, sf::Vector2f(width, 0.f)};
+    const sf::Vertex bottomRight{sf::Vector2f(left + width, top + height), color, sf::Vector2f(width, height)};
+    const sf::Vertex bottomLeft{sf::Vector2f(left, top + height), color, sf::Vector2f(0.f, height)};
+    // Two triangles sharing the diagonal: an axis-aligned rectangle on whole
+    // pixels, each pixel painted once, as a quad would paint it.
+    for (const sf::Vertex& corner : {topLeft, topRight, bottomRight, topLeft, bottomRight, bottomLeft})
+        _vertices.push_back(corner);
 }
 
 // One cell as DrawRect paints it, in white so the vertex colour tints the
@@ -99,30 +95,15 @@ void CellBatch::AddRun(const Cell& first, const Cell& last) {
 const sf::Texture& CellBatch::Pattern() {
     if (!_pattern) {
         const unsigned size = static_cast<unsigned>(kCellSize);
-        sf::Image cell;
-        cell.create(size, size, sf::Color::Black);
+        sf::Image cell = MakeImage(size, size, sf::Color::Black);
         for (unsigned y = 1; y + 1 < size; ++y)
-            for (unsigned x = 1; x + 1 < size; ++x) cell.setPixel(x, y, sf::Color::White);
+            for (unsigned x = 1; x + 1 < size; ++x) SetPixel(cell, x, y, sf::Color::White);
         _pattern = std::make_unique<sf::Texture>();
-        _pattern->loadFromImage(cell);
+        // An 8 x 8 texture fails only without a renderer, where nothing is drawn anyway.
+        if (!_pattern->loadFromImage(cell)) return *_pattern;
         _pattern->setRepeated(true);
     }
     return *_pattern;
-}
-
-void CellBatch::DrawQuads(sf::RenderTarget& target) {
-    _vertices.clear();
-    for (const Cell& cell : _cells) {
-        const float left = cell.x * kCellSize;
-        const float top = cell.y * kCellSize;
-        AddQuad(_vertices, left, top, kCellSize, sf::Color::Black);
-        AddQuad(_vertices, left + 1.f, top + 1.f, kCellSize - 2.f, cell.color);
-    }
-    if (!_vertices.empty()) target.draw(_vertices.data(), _vertices.size(), sf::Quads);
-}
-
-void CellBatch::DrawEach(sf::RenderTarget& target) const {
-    for (const Cell& cell : _cells) DrawRect(cell.x, cell.y, cell.color, target);
 }
 
 void AddBorder(CellBatch& cells) {

@@ -15,34 +15,33 @@
 // carries any int) never overflows when turned into pixels.
 void DrawRect(float x, float y, sf::Color color, sf::RenderTarget& window);
 
-// The cells of one frame, collected so they can reach the screen in a single
-// draw call instead of 750 rectangles. Every way of drawing them paints the
-// same pixels.
+// The cells of one frame, collected so they reach the screen in a single draw
+// call instead of 750 rectangles, painting the pixels DrawRect would paint.
+// The game's colours are opaque, and a batch counts on it.
 class CellBatch {
 public:
-    void Clear();
-    void Add(float x, float y, sf::Color color);
-    // The game's way: cells added one after another along a row or a column in
-    // one colour form a run, drawn as one quad that repeats the cell's pattern.
-    // The border and each paddle are a run apiece, so a frame is a few quads.
-    void DrawBatched(sf::RenderTarget& target);
-    // Each cell as its own two quads, all in one vertex array.
-    void DrawQuads(sf::RenderTarget& target);
-    // Each cell as two rectangles of its own, as DrawRect draws it.
-    void DrawEach(sf::RenderTarget& target) const;
-
-private:
     struct Cell {
         float x;
         float y;
         sf::Color color;
     };
+
+    void Clear();
+    void Add(float x, float y, sf::Color color);
+    // Cells added one after another along a row or a column in one colour form
+    // a run, drawn as one rectangle (two triangles) that repeats the cell's
+    // pattern. The border and each paddle are a run apiece, so a frame is a
+    // few rectangles.
+    void DrawBatched(sf::RenderTarget& target);
+    // The cells added since the last Clear, in order.
+    const std::vector<Cell>& GetCells() const;
+
+private:
     void AddRun(const Cell& first, const Cell& last);
     const sf::Texture& Pattern();
 
     std::vector<Cell> _cells;
     std::vector<sf::Vertex> _vertices;
-    bool _opaque = true;
     // Made at the first batched draw: a texture wants the renderer, which a
     // field that never draws (the rules' tests) must not need.
     std::unique_ptr<sf::Texture> _pattern;

@@ -1,6 +1,7 @@
 #include "game/Field.h"
 
 #include "game/Grid.h"
+#include "game/Media.h"
 #include "net/Cliente.h"
 #include "net/Servidor.h"
 #include "pieces/ClientPad.h"
@@ -8,7 +9,6 @@
 #include "pieces/ServerPad.h"
 
 #include <SFML/System/Sleep.hpp>
-#include <SFML/Window/Event.hpp>
 
 #include <charconv>
 #include <cstdio>
@@ -59,7 +59,7 @@ void StyleText(sf::Text& text, const sf::Font& font, sf::Vector2f position, floa
     text.setFont(font);
     text.setFillColor(sf::Color::White);
     text.setPosition(position);
-    text.setScale(scale, scale);
+    text.setScale(sf::Vector2f(scale, scale));
     text.setStyle(sf::Text::Bold);
 }
 
@@ -85,8 +85,12 @@ Field::Field(sf::RenderTarget& target, int amIServer)
       _peggle(std::make_unique<Peggle>(kBallStart)),  // before the font: its diagnostic comes first
       _rw(target),
       _window(nullptr),
+      _sfServerScore(MakeText(_font)),
+      _sfClientScore(MakeText(_font)),
+      _sfMensagemGeral(MakeText(_font)),
       _amIServer(amIServer) {
-    if (!_font.loadFromFile("y2k.ttf")) {
+    _fontLoaded = LoadFont(_font, "y2k.ttf");
+    if (!_fontLoaded) {
         std::printf("Nao foi possivel carregar fonte y2k.ttf\n\n");
         std::fflush(stdout);
     }
@@ -115,10 +119,10 @@ bool Field::IsWindowOpen() const {
 
 bool Field::TakeEvents() {
     if (!_window) return true;
-    sf::Event event;
-    while (_window->pollEvent(event)) {
-        if (event.type == sf::Event::Closed) return false;
-        if (event.type == sf::Event::KeyPressed && event.key.code == sf::Keyboard::Escape) return false;
+    WindowEvent event;
+    while (NextEvent(*_window, event)) {
+        if (event.kind == WindowEvent::Kind::Closed) return false;
+        if (event.kind == WindowEvent::Kind::KeyPressed && event.key == GameKey::Escape) return false;
         _keyWatch.Take(event);
     }
     if (_keyWatch.NeedsAsking()) _keyWatch.Ask(*_window);
@@ -193,13 +197,14 @@ void Field::Draw() {
 }
 
 void Field::DrawCellsAndTexts() {
-    if (_batched)
-        _cells.DrawBatched(_rw);
-    else
-        _cells.DrawEach(_rw);
-    _rw.draw(_sfClientScore);
-    _rw.draw(_sfServerScore);
-    _rw.draw(_sfMensagemGeral);
+    _cells.DrawBatched(_rw);
+    // Texts without their font have no glyphs to show; some SFML versions stop
+    // the program at drawing one rather than draw nothing, so they stay undrawn.
+    if (_fontLoaded) {
+        _rw.draw(_sfClientScore);
+        _rw.draw(_sfServerScore);
+        _rw.draw(_sfMensagemGeral);
+    }
     if (_window) _window->display();  // the 15 fps limit waits here
 }
 
@@ -421,10 +426,6 @@ const sf::Text& Field::GetServerScoreText() const {
 
 void Field::SetKeySource(const HeldKeys* keys) {
     _injectedKeys = keys;
-}
-
-void Field::SetBatchedDrawing(bool batched) {
-    _batched = batched;
 }
 
 void Field::SetNoticeSeam(NoticeSeam seam) {

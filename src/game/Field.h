@@ -80,10 +80,9 @@ public:
     const sf::Text& GetClientScoreText() const;
     const sf::Text& GetServerScoreText() const;
 
-    // Seams for tests and benchmarks: where keys come from, how cells are
-    // drawn, what a notice's pause does.
+    // Seams for tests and benchmarks: where keys come from, what a notice's
+    // pause does.
     void SetKeySource(const HeldKeys* keys);
-    void SetBatchedDrawing(bool batched);
     void SetNoticeSeam(NoticeSeam seam);
 
 private:
@@ -104,6 +103,7 @@ private:
     sf::RenderWindow* _window;  // null when drawing offscreen
     bool _gameRunning = true;
     sf::Font _font;
+    bool _fontLoaded = false;
     sf::Text _sfServerScore;
     sf::Text _sfClientScore;
     sf::Text _sfMensagemGeral;
@@ -122,7 +122,6 @@ private:
     int _textServerScore = 0;
 
     CellBatch _cells;
-    bool _batched = true;
     const HeldKeys* _injectedKeys = nullptr;
     KeyWatch _keyWatch;
     NoticeSeam _notices = GameNotices();

@@ -1,35 +1,37 @@
 #include "game/Keys.h"
 
-#include <SFML/Window/Event.hpp>
-#include <SFML/Window/Keyboard.hpp>
+#include "game/Media.h"
+
 #include <SFML/Window/Window.hpp>
 
 namespace {
 
-// The game's key behind a keyboard event, or null for any other key.
-bool* GameKey(HeldKeys& keys, sf::Keyboard::Key code) {
-    switch (code) {
-        case sf::Keyboard::Up: return &keys.up;
-        case sf::Keyboard::Down: return &keys.down;
-        case sf::Keyboard::Space: return &keys.space;
+// Where the watch keeps a key of the game that moves a paddle or serves, or
+// null for any other key.
+bool* HeldKey(HeldKeys& keys, GameKey key) {
+    switch (key) {
+        case GameKey::Up: return &keys.up;
+        case GameKey::Down: return &keys.down;
+        case GameKey::Space: return &keys.space;
         default: return nullptr;
     }
 }
 
 }  // namespace
 
-void KeyWatch::Take(const sf::Event& event) {
-    switch (event.type) {
-        case sf::Event::GainedFocus:
-        case sf::Event::LostFocus:
+void KeyWatch::Take(const WindowEvent& event) {
+    using Kind = WindowEvent::Kind;
+    switch (event.kind) {
+        case Kind::FocusGained:
+        case Kind::FocusLost:
             // The event alone does not say which keys are down as the focus
             // arrives, nor (where the desktop lets the pointer decide) whether
             // this window now truly has it.
             _needsAsking = true;
             break;
-        case sf::Event::KeyPressed:
-        case sf::Event::KeyReleased:
-            if (bool* key = GameKey(_held, event.key.code)) *key = event.type == sf::Event::KeyPressed;
+        case Kind::KeyPressed:
+        case Kind::KeyReleased:
+            if (bool* key = HeldKey(_held, event.key)) *key = event.kind == Kind::KeyPressed;
             break;
         default: break;
     }
@@ -43,9 +45,9 @@ void KeyWatch::Ask(const sf::Window& window) {
     HeldKeys now;
     const bool focused = window.hasFocus();
     if (focused) {
-        now.up = sf::Keyboard::isKeyPressed(sf::Keyboard::Up);
-        now.down = sf::Keyboard::isKeyPressed(sf::Keyboard::Down);
-        now.space = sf::Keyboard::isKeyPressed(sf::Keyboard::Space);
+        now.up = IsKeyDown(GameKey::Up);
+        now.down = IsKeyDown(GameKey::Down);
+        now.space = IsKeyDown(GameKey::Space);
     }
     Answer(focused, now);
 }

@@ -1,7 +1,8 @@
 #pragma once
 
+struct WindowEvent;
+
 namespace sf {
-class Event;
 class Window;
 }  // namespace sf
 
@@ -25,7 +26,7 @@ struct HeldKeys {
 class KeyWatch {
 public:
     // One window event, in the order they arrive.
-    void Take(const sf::Event& event);
+    void Take(const WindowEvent& event);
     // True from the start and after every focus change until the window is asked.
     bool NeedsAsking() const;
     // Asks the window: round trips to the display server, hence only when needed.

@@ -1,4 +1,5 @@
 #include "game/Field.h"
+#include "game/Media.h"
 
 #include <SFML/Graphics/RenderWindow.hpp>
 
@@ -14,11 +15,10 @@ const char* const kTitle = KESTROVA_AM_I_SERVER ? "Kestrova - Servidor" : "Kestr
 }  // namespace
 
 int main() {
-    sf::ContextSettings settings;
-    settings.depthBits = 24;
-    settings.stencilBits = 8;
-    settings.antialiasingLevel = 0;
-    sf::RenderWindow window(sf::VideoMode(width, height, 32), kTitle, sf::Style::Resize | sf::Style::Close, settings);
+    // Depth buffer 24 bits, stencil 8, no antialiasing.
+    const sf::ContextSettings settings = MakeContextSettings(24, 8, 0);
+    sf::RenderWindow window;
+    OpenWindow(window, width, height, 32, kTitle, sf::Style::Resize | sf::Style::Close, settings);
     window.setFramerateLimit(15);
 
     Field field(window, KESTROVA_AM_I_SERVER);

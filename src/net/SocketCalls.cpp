@@ -71,13 +71,6 @@ SocketHandle Accept(SocketHandle socket) {
     return ReadyToSend(accept(Native(socket), nullptr, nullptr));
 }
 
-std::uint16_t LocalPort(SocketHandle socket) {
-    sockaddr_in where{};
-    AddressLength size = sizeof where;
-    if (getsockname(Native(socket), reinterpret_cast<sockaddr*>(&where), &size) != 0) return 0;
-    return ntohs(where.sin_port);
-}
-
 long SendBytes(SocketHandle socket, const char* data, std::size_t size) {
     return static_cast<long>(send(Native(socket), data, TransferLength(size), kSendFlags));
 }

@@ -45,9 +45,6 @@ bool BindServerIPv4(SocketHandle socket, std::uint16_t port);
 // share of the socket layer, so it may be closed after the layer's release.
 SocketHandle StopListening(SocketHandle listener);
 
-// For a socket bound to port 0: the port the system chose, or 0.
-std::uint16_t LocalPort(SocketHandle socket);
-
 // Both return the byte count, or a negative value with LastSocketError() set.
 long SendBytes(SocketHandle socket, const char* data, std::size_t size);
 long ReceiveBytes(SocketHandle socket, char* data, std::size_t size);

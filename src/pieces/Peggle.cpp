@@ -2,6 +2,7 @@
 
 #include "game/Cells.h"
 #include "game/Grid.h"
+#include "game/Media.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -16,13 +17,15 @@ void PlayOnSpeaker(sf::Sound& sound) {
 }
 }  // namespace
 
-Peggle::Peggle(sf::Vector2i pos) : _pos(pos), _vel(0, 0), _posReset(pos), _playHit(PlayOnSpeaker) {
+// A sound is made with its buffer; loading the buffer afterwards reaches the sound too.
+Peggle::Peggle(sf::Vector2i pos)
+    : _pos(pos), _vel(0, 0), _posReset(pos), _soundHit(_soundBuffer), _playHit(PlayOnSpeaker) {
     if (!_soundBuffer.loadFromFile("hit.wav")) {
         std::printf("Nao foi possivel carregar som hit.wav\n\n");
         std::fflush(stdout);
     }
     _soundHit.setBuffer(_soundBuffer);
-    _soundHit.setLoop(false);
+    SetLooping(_soundHit, false);
 }
 
 sf::Vector2i Peggle::GetPosition() const {

@@ -4,6 +4,7 @@
 
 #include "FieldFixture.h"
 #include "net/SocketPlatform.h"
+#include "support/RawPeer.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,14 @@
 // The game draws its cells in batches; these tests hold each batch to the
-// picture of the plain way, every cell as two rectangles, pixel for pixel.
-// They render offscreen but still need a display for the renderer.
+// picture of the plain way, every cell as two rectangles (DrawRect), pixel
+// for pixel. They render offscreen but still need a display for the renderer.
 #include "game/Cells.h"
 #include "game/Field.h"
+#include "game/Media.h"
+#include "pieces/ClientPad.h"
 #include "pieces/Peggle.h"
+#include "pieces/ServerPad.h"
 #include "support/HitSounds.h"
+#include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
 #include <SFML/Graphics/Image.hpp>
@@ -31,8 +35,8 @@ std::string Differences(const sf::Image& expected, const sf::Image& actual) {
     std::ostringstream first;
     for (unsigned y = 0; y < expected.getSize().y; ++y) {
         for (unsigned x = 0; x < expected.getSize().x; ++x) {
-            const sf::Color e = expected.getPixel(x, y);
-            const sf::Color a = actual.getPixel(x, y);
+            const sf::Color e = PixelAt(expected, x, y);
+            const sf::Color a = PixelAt(actual, x, y);
             if (e == a) continue;
             if (count++ == 0)
                 first << " first at (" << x << ", " << y << "): expected " << int(e.r) << "," << int(e.g) << ","
@@ -51,7 +55,7 @@ bool CellIs(const sf::Image& image, int column, int row, sf::Color color) {
     for (unsigned y = 0; y < 8; ++y) {
         for (unsigned x = 0; x < 8; ++x) {
             const bool inset = x >= 1 && x <= 6 && y >= 1 && y <= 6;
-            if (image.getPixel(left + x, top + y) != (inset ? color : sf::Color::Black)) return false;
+            if (PixelAt(image, left + x, top + y) != (inset ? color : sf::Color::Black)) return false;
         }
     }
     return true;
@@ -61,7 +65,7 @@ unsigned WhitePixels(const sf::Image& image, unsigned left, unsigned top, unsign
     unsigned count = 0;
     for (unsigned y = top; y < bottom; ++y)
         for (unsigned x = left; x < right; ++x) {
-            const sf::Color c = image.getPixel(x, y);
+            const sf::Color c = PixelAt(image, x, y);
             if (c.r > 128 && c.g > 128 && c.b > 128) ++count;
         }
     return count;
@@ -74,7 +78,7 @@ protected:
         const char* display = std::getenv("DISPLAY");
         if (!display || !*display) GTEST_SKIP() << "needs a display for the renderer (DISPLAY is not set)";
         _texture = std::make_unique<sf::RenderTexture>();
-        ASSERT_TRUE(_texture->create(kWidth, kHeight));
+        ASSERT_TRUE(SizeRenderTexture(*_texture, kWidth, kHeight));
     }
 
     sf::RenderTarget& Target() { return *_texture; }
@@ -116,9 +120,32 @@ void PrintTo(const FieldCase& c, std::ostream* os) {
     *os << c.name;
 }
 
+// Every cell as DrawRect paints it, in the order they were added.
+void DrawEachCell(const CellBatch& cells, sf::RenderTarget& target) {
+    for (const CellBatch::Cell& cell : cells.GetCells()) DrawRect(cell.x, cell.y, cell.color, target);
+}
+
+// The frame the field should draw, the plain way: clear, the border, the
+// pieces unless it is the bare field, each cell as two rectangles, then the
+// score texts (the general message is empty during play) when there is a font.
+void DrawPlainFrame(Field& field, bool initial, sf::RenderTarget& target, bool texts = true) {
+    CellBatch cells;
+    AddBorder(cells);
+    if (!initial) {
+        field.GetClientPad().Draw(cells);
+        field.GetServerPad().Draw(cells);
+        field.GetPeggle().Draw(cells);
+    }
+    target.clear(sf::Color::Black);
+    DrawEachCell(cells, target);
+    if (!texts) return;
+    target.draw(field.GetClientScoreText());
+    target.draw(field.GetServerScoreText());
+}
+
 class DrawingFields : public Drawing, public testing::WithParamInterface<FieldCase> {};
 
-TEST_P(DrawingFields, BatchedFrameIsPixelIdenticalToRectangles) {
+TEST_P(DrawingFields, FrameIsPixelIdenticalToRectangles) {
     const FieldCase& c = GetParam();
     Field field(Target(), 1);
     field.GetPeggle().SetHitSoundPlayer(HitSounds::Record);
@@ -128,12 +155,10 @@ TEST_P(DrawingFields, BatchedFrameIsPixelIdenticalToRectangles) {
     field.SetClientScore(c.clientScore);
     field.SetServerScore(c.serverScore);
     field.UpdateScoreTexts();
-    const std::function<void()> draw = [&] { c.initial ? field.InitialDraw() : field.Draw(); };
+    ASSERT_EQ("", field.GetMensagemGeral());
 
-    field.SetBatchedDrawing(false);
-    const sf::Image rectangles = Render(draw);
-    field.SetBatchedDrawing(true);
-    const sf::Image batched = Render(draw);
+    const sf::Image rectangles = Render([&] { DrawPlainFrame(field, c.initial, Target()); });
+    const sf::Image batched = Render([&] { c.initial ? field.InitialDraw() : field.Draw(); });
 
     EXPECT_EQ("", Differences(rectangles, batched));
 
@@ -142,7 +167,7 @@ TEST_P(DrawingFields, BatchedFrameIsPixelIdenticalToRectangles) {
     EXPECT_TRUE(CellIs(batched, 0, 60, sf::Color::Red));
     EXPECT_TRUE(CellIs(batched, 99, 30, sf::Color::Red));
     EXPECT_TRUE(CellIs(batched, 60, 74, sf::Color::Red));
-    EXPECT_EQ(sf::Color::Black, batched.getPixel(400, 300));
+    EXPECT_EQ(sf::Color::Black, PixelAt(batched, 400, 300));
     EXPECT_GT(WhitePixels(batched, 12, 10, 200, 48), 20u) << "client score";
     EXPECT_GT(WhitePixels(batched, 716, 10, 792, 48), 20u) << "server score";
     if (c.initial) return;
@@ -160,7 +185,7 @@ INSTANTIATE_TEST_SUITE_P(Table, DrawingFields, testing::ValuesIn(kFields),
                          [](const testing::TestParamInfo<FieldCase>& info) { return std::string(info.param.name); });
 
 // Batches the field never makes but a batch must still draw right: runs that
-// change colour or direction, cells added out of order, see-through colours.
+// change colour or direction, cells added out of order.
 struct Cell {
     float x;
     float y;
@@ -171,8 +196,6 @@ struct BatchCase {
     const char* name;
     std::vector<Cell> cells;
 };
-
-const sf::Color kSeeThrough(255, 0, 255, 128);
 
 const BatchCase kBatches[] = {
     {"one_cell", {{10, 10, sf::Color::Red}}},
@@ -189,7 +212,6 @@ const BatchCase kBatches[] = {
     {"later_cell_covers_a_run",
      {{10, 10, sf::Color::Red}, {11, 10, sf::Color::Red}, {12, 10, sf::Color::Red}, {11, 10, sf::Color::Yellow}}},
     {"same_cell_twice_in_a_row", {{20, 20, sf::Color::Red}, {20, 20, sf::Color::Red}, {21, 20, sf::Color::Red}}},
-    {"see_through_over_a_run", {{10, 10, sf::Color::Red}, {11, 10, sf::Color::Red}, {11, 10, kSeeThrough}}},
     {"half_off_the_picture",
      {{98, 5, sf::Color::Blue},
       {99, 5, sf::Color::Blue},
@@ -204,29 +226,49 @@ void PrintTo(const BatchCase& c, std::ostream* os) {
 
 class DrawingBatches : public Drawing, public testing::WithParamInterface<BatchCase> {};
 
-TEST_P(DrawingBatches, EveryWayGivesTheSamePixels) {
+TEST_P(DrawingBatches, RunsGiveThePixelsOfEveryCellDrawnAlone) {
     CellBatch batch;
     for (const Cell& cell : GetParam().cells) batch.Add(cell.x, cell.y, cell.color);
-    auto framed = [&](void (CellBatch::*way)(sf::RenderTarget&)) {
-        return Render([&] {
-            Target().clear(sf::Color::Black);
-            (batch.*way)(Target());
-        });
-    };
     const sf::Image each = Render([&] {
         Target().clear(sf::Color::Black);
-        batch.DrawEach(Target());
+        DrawEachCell(batch, Target());
     });
-    EXPECT_EQ("", Differences(each, framed(&CellBatch::DrawQuads))) << "quads";
-    EXPECT_EQ("", Differences(each, framed(&CellBatch::DrawBatched))) << "runs";
+    const sf::Image runs = Render([&] {
+        Target().clear(sf::Color::Black);
+        batch.DrawBatched(Target());
+    });
+    EXPECT_EQ("", Differences(each, runs));
 
     const Cell& first = GetParam().cells.front();
     EXPECT_NE(sf::Color::Black,
-              each.getPixel(static_cast<unsigned>(first.x * 8 + 3), static_cast<unsigned>(first.y * 8 + 3)))
+              PixelAt(each, static_cast<unsigned>(first.x * 8 + 3), static_cast<unsigned>(first.y * 8 + 3)))
         << "the first cell shows";
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, DrawingBatches, testing::ValuesIn(kBatches),
                          [](const testing::TestParamInfo<BatchCase>& info) { return std::string(info.param.name); });
+
+// Without y2k.ttf the texts have an empty font and show nothing: the frame is
+// the cells alone, whole, and drawing it must not stop the program.
+TEST_F(Drawing, WithoutTheFontTheFieldIsStillDrawn) {
+    TempFolder folder("kestrova-test");  // no assets here
+    testing::internal::CaptureStdout();
+    Field field(Target(), 1);
+    const std::string said = testing::internal::GetCapturedStdout();
+    EXPECT_NE(std::string::npos, said.find("Nao foi possivel carregar fonte y2k.ttf\n\n")) << said;
+    field.GetPeggle().SetHitSoundPlayer(HitSounds::Record);
+    field.SetClientScore(3);
+    field.SetServerScore(10);
+    field.UpdateScoreTexts();
+
+    const sf::Image rectangles = Render([&] { DrawPlainFrame(field, false, Target(), false); });
+    const sf::Image drawn = Render([&] { field.Draw(); });
+    EXPECT_EQ(0u, WhitePixels(drawn, 0, 0, kWidth, kHeight)) << "no text shows";
+    EXPECT_EQ("", Differences(rectangles, drawn));
+    EXPECT_TRUE(CellIs(drawn, 40, 0, sf::Color::Red));
+    EXPECT_TRUE(CellIs(drawn, 2, 37, sf::Color::Cyan));
+    EXPECT_TRUE(CellIs(drawn, 97, 37, sf::Color::Green));
+    EXPECT_TRUE(CellIs(drawn, 50, 37, sf::Color::Yellow));
+}
 
 }  // namespace

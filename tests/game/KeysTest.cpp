@@ -1,9 +1,9 @@
 // The keys a frame sees, followed through the window's events and asked of the
 // window only when the focus comes or goes.
 #include "game/Keys.h"
+#include "game/Media.h"
 
 #include <gtest/gtest.h>
-#include <SFML/Window/Event.hpp>
 
 #include <string>
 #include <vector>
@@ -13,33 +13,35 @@ namespace {
 // One thing that happens to the watch: a window event, or the window's answer
 // when it is asked.
 struct Step {
-    sf::Event event;
+    WindowEvent event;
     bool isAnswer;
     bool focused;
     HeldKeys now;
 };
 
-Step Event(sf::Event::EventType type, sf::Keyboard::Key code = sf::Keyboard::Unknown) {
+using Kind = WindowEvent::Kind;
+
+Step Event(Kind kind, GameKey key = GameKey::Other) {
     Step step{};
-    step.event.type = type;
-    if (type == sf::Event::KeyPressed || type == sf::Event::KeyReleased) step.event.key.code = code;
+    step.event.kind = kind;
+    step.event.key = key;
     return step;
 }
 
-Step Press(sf::Keyboard::Key code) {
-    return Event(sf::Event::KeyPressed, code);
+Step Press(GameKey key) {
+    return Event(Kind::KeyPressed, key);
 }
 
-Step Release(sf::Keyboard::Key code) {
-    return Event(sf::Event::KeyReleased, code);
+Step Release(GameKey key) {
+    return Event(Kind::KeyReleased, key);
 }
 
 Step Gained() {
-    return Event(sf::Event::GainedFocus);
+    return Event(Kind::FocusGained);
 }
 
 Step Lost() {
-    return Event(sf::Event::LostFocus);
+    return Event(Kind::FocusLost);
 }
 
 HeldKeys Keys(bool up, bool down, bool space) {
@@ -76,45 +78,41 @@ const KeyCase kCases[] = {
     {"nothing_counts_before_the_window_is_asked", {}, kNone, true},
     {"asked_at_the_start_a_held_key_counts", {Answer(true, kUp)}, kUp, false},
     {"every_game_key_from_the_answer", {Answer(true, Keys(true, true, true))}, Keys(true, true, true), false},
-    {"a_press_counts", {Answer(true), Press(sf::Keyboard::Down)}, Keys(false, true, false), false},
-    {"a_release_ends_it", {Answer(true), Press(sf::Keyboard::Up), Release(sf::Keyboard::Up)}, kNone, false},
+    {"a_press_counts", {Answer(true), Press(GameKey::Down)}, Keys(false, true, false), false},
+    {"a_release_ends_it", {Answer(true), Press(GameKey::Up), Release(GameKey::Up)}, kNone, false},
     {"keys_held_together",
-     {Answer(true), Press(sf::Keyboard::Up), Press(sf::Keyboard::Space), Press(sf::Keyboard::Down),
-      Release(sf::Keyboard::Space)},
+     {Answer(true), Press(GameKey::Up), Press(GameKey::Space), Press(GameKey::Down), Release(GameKey::Space)},
      Keys(true, true, false),
      false},
     {"repeated_presses_of_a_held_key",
-     {Answer(true), Press(sf::Keyboard::Up), Press(sf::Keyboard::Up), Press(sf::Keyboard::Up)},
+     {Answer(true), Press(GameKey::Up), Press(GameKey::Up), Press(GameKey::Up)},
      kUp,
      false},
-    {"a_release_without_its_press", {Answer(true), Release(sf::Keyboard::Up)}, kNone, false},
+    {"a_release_without_its_press", {Answer(true), Release(GameKey::Up)}, kNone, false},
     {"other_keys_and_events_change_nothing",
-     {Answer(true, kUp), Press(sf::Keyboard::Left), Release(sf::Keyboard::A), Press(sf::Keyboard::Escape),
-      Event(sf::Event::MouseMoved), Event(sf::Event::Resized), Release(sf::Keyboard::Unknown)},
+     {Answer(true, kUp), Press(GameKey::Other), Release(GameKey::Other), Press(GameKey::Escape), Event(Kind::Other),
+      Event(Kind::Closed), Release(GameKey::Escape)},
      kUp,
      false},
-    {"losing_the_focus_asks_again", {Answer(true), Press(sf::Keyboard::Up), Lost()}, kUp, true},
+    {"losing_the_focus_asks_again", {Answer(true), Press(GameKey::Up), Lost()}, kUp, true},
     {"gaining_the_focus_asks_again", {Answer(false), Gained()}, kNone, true},
     {"without_the_focus_nothing_counts", {Answer(false, kUp)}, kNone, false},
-    {"presses_without_the_focus_do_not_count", {Answer(false), Press(sf::Keyboard::Up)}, kNone, false},
+    {"presses_without_the_focus_do_not_count", {Answer(false), Press(GameKey::Up)}, kNone, false},
     {"key_still_held_after_the_focus_left",
-     {Answer(true), Press(sf::Keyboard::Up), Lost(), Answer(false, kUp)},
+     {Answer(true), Press(GameKey::Up), Lost(), Answer(false, kUp)},
      kNone,
      false},
     {"key_held_as_the_focus_returns_counts_at_once", {Answer(false), Gained(), Answer(true, kUp)}, kUp, false},
     // Released over another window: the release never reaches this one, and
     // the key must not stay down when the focus comes back.
     {"key_released_elsewhere_does_not_stick",
-     {Answer(true), Press(sf::Keyboard::Up), Lost(), Answer(false), Gained(), Answer(true)},
+     {Answer(true), Press(GameKey::Up), Lost(), Answer(false), Gained(), Answer(true)},
      kNone,
      false},
     // Where the pointer decides, a window may hear of the focus without having it.
-    {"focus_event_without_the_focus",
-     {Answer(false), Gained(), Answer(false), Press(sf::Keyboard::Down)},
-     kNone,
-     false},
+    {"focus_event_without_the_focus", {Answer(false), Gained(), Answer(false), Press(GameKey::Down)}, kNone, false},
     {"a_press_before_the_answer_is_overruled_by_it",
-     {Answer(false), Gained(), Press(sf::Keyboard::Up), Answer(true, Keys(false, true, false))},
+     {Answer(false), Gained(), Press(GameKey::Up), Answer(true, Keys(false, true, false))},
      Keys(false, true, false),
      false},
 };

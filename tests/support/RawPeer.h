@@ -11,6 +11,9 @@
 #include <cstddef>
 #include <cstdint>
 
+// For a socket bound to port 0: the port the system chose, or 0.
+std::uint16_t LocalPort(SocketHandle socket);
+
 class RawPeer {
 public:
     RawPeer();

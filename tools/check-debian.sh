@@ -17,7 +17,8 @@
 #             its name says the release (kestrova_1.0.0-1~deb13_amd64.deb), so
 #             the packages of all releases can share one folder
 #   --run     runs COMMAND in the copied tree instead of the steps, e.g.
-#             --run "bash tools/sanitize.sh -L unit" or --run bash
+#             --run "bash tools/sanitize.sh -L unit" or --run bash; the tree
+#             is copied over the last one, whose build folders it reuses
 # Environment:
 #   KESTROVA_CHROOTS    where the chroots are kept, outside the clone (default
 #                       ${XDG_CACHE_HOME:-~/.cache}/kestrova/chroots); one is
@@ -138,8 +139,9 @@ begin "copy the tree"
 # The tracked files as they stand (what `git stash create` would keep), never
 # the build folders or anything else lying in the clone.
 tree=$(git stash create 2>/dev/null || true)
+# A command given with --run finds the build folders of the last run there.
 src=$target/root/kestrova
-rm -rf "$src"
+[ -n "$COMMAND" ] || rm -rf "$src"
 mkdir -p "$src"
 git archive --format=tar "${tree:-HEAD}" | tar -x -C "$src"
 echo "$(git rev-parse --short HEAD)${tree:+ with uncommitted changes}: $(find "$src" -type f | wc -l) files"

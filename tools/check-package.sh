@@ -11,12 +11,23 @@
 # It installs into the system (and replaces an installed kestrova package),
 # so it runs as a CI lane of its own, never inside the test suite.
 #
-# Usage: tools/check-package.sh
-# Environment: WORK (default build-package-check), where builds and logs go.
+# Usage: tools/check-package.sh [STEP...]
+#   Steps, in order: plain, package, lintian, install, libraries, play, purge;
+#   none given: all of them. A run of some steps takes up where an earlier run
+#   left off (tools/check-debian.sh times them one by one): the package stays
+#   installed after a run that ends with install, libraries or play, unless
+#   that run failed.
+# Environment: WORK (default build-package-check), where builds and logs go;
+#   the package lands in WORK/out.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ROOT=$PWD
 WORK=$ROOT/${WORK:-build-package-check}
+STEPS=(plain package lintian install libraries play purge)
+[ $# -gt 0 ] || set -- "${STEPS[@]}"
+for name in "$@"; do
+  [[ " ${STEPS[*]} " == *" $name "* ]] || { echo "unknown step '$name'; steps: ${STEPS[*]}" >&2; exit 2; }
+done
 bash tools/install-deps.sh play test package
 mkdir -p "$WORK"
 APT=(apt-get -y -qq -o DPkg::Lock::Timeout=300)
@@ -24,92 +35,117 @@ export DEBIAN_FRONTEND=noninteractive
 
 step() { echo "--- $* ($((SECONDS)) s)"; }
 fail() { echo "check-package: $*" >&2; exit 1; }
-
-step "plain build, no test or benchmark libraries to be found"
-plain=$WORK/plain
-rm -rf "$plain"
-cmake -S . -B "$plain" -DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON -DCMAKE_DISABLE_FIND_PACKAGE_benchmark=ON \
-  >"$WORK/plain-configure.log"
-grep -q "test suite not built" "$WORK/plain-configure.log" || fail "the plain build did not say the tests are left out"
-grep -q "benchmarks not built" "$WORK/plain-configure.log" || fail "the plain build did not say the benchmarks are left out"
-cmake --build "$plain" -j "$(nproc)" >"$WORK/plain-build.log" || { tail -n 40 "$WORK/plain-build.log"; fail "the plain build failed"; }
-for program in kestrova-servidor kestrova-cliente; do
-  [ -x "$plain/$program" ] || fail "the plain build made no $program"
-done
-extra=$(cmake --build "$plain" --target help | grep -E "_tests|_replay|fuzz_|bench|reference-window" || true)
-[ -z "$extra" ] || fail "the plain build has test or benchmark targets: $extra"
-
-step "package"
-out=$WORK/out
-rm -rf "$out"
-BUILD=$WORK/deb-build bash tools/package-deb.sh "$out"
-deb=$(ls "$out"/kestrova_*_*.deb)
-version=$(dpkg-deb -f "$deb" Version)
-[ "$(basename "$deb")" = "kestrova_${version}_$(dpkg --print-architecture).deb" ] || fail "unexpected name $deb"
-echo "size: $(stat -c %s "$deb") bytes; installed: $(dpkg-deb -f "$deb" Installed-Size) KiB"
-echo "depends: $(dpkg-deb -f "$deb" Depends)"
-
-step "lintian"
-# Every tag down to the pedantic ones is shown; only errors fail.
-status=0
-lintian --display-info --pedantic --fail-on error "$deb" >"$WORK/lintian.log" 2>&1 || status=$?
-grep -v "running with root privileges" "$WORK/lintian.log" || echo "(no tags)"
-[ $status -eq 0 ] || fail "lintian reports errors"
-
-step "install"
+# A run that installed the package and then failed removes it again.
 installed=
 remove_package() {
-  if [ -n "$installed" ]; then "${APT[@]}" purge kestrova >/dev/null 2>&1 || true; fi
+  local status=$?
+  if [ -n "$installed" ] && [ $status -ne 0 ]; then "${APT[@]}" purge kestrova >/dev/null 2>&1 || true; fi
 }
 trap remove_package EXIT
-installed=1
-"${APT[@]}" install "$deb" >"$WORK/install.log" 2>&1 || { cat "$WORK/install.log"; fail "apt-get install failed"; }
-dpkg -L kestrova | LC_ALL=C sort >"$WORK/installed-files.txt"
-echo "$(grep -c . "$WORK/installed-files.txt") paths installed"
+the_package() {
+  ls "$WORK"/out/kestrova_*_*.deb 2>/dev/null | head -n 1 | grep . || fail "no package in $WORK/out: run the package step first"
+}
 
-step "every library the programs load comes with the package's dependencies"
-# This machine has far more installed than a player's, so the game starting
-# here proves little about the Depends line: each shared library the
-# programs load must belong to a package that kestrova pulls in.
-closure=$(apt-cache depends --recurse --installed --no-recommends --no-suggests --no-conflicts \
-  --no-breaks --no-replaces --no-enhances kestrova | grep -v '^ ' | sed 's/:.*$//' | LC_ALL=C sort -u)
-libs=$(ldd /usr/libexec/kestrova/kestrova-* | awk '$2 == "=>" && $3 ~ /^\// {print $3}' | LC_ALL=C sort -u)
-# dpkg knows each library by the path its package gives, under /lib or
-# /usr/lib (one folder on this system): both are asked for, /usr left out.
-paths=()
-for lib in $libs; do paths+=("${lib#/usr}" "/usr${lib#/usr}"); done
-owners=$(dpkg -S "${paths[@]}" 2>/dev/null | sed 's|: /usr/|: /|' || true)
-for lib in $libs; do
-  owner=$(echo "$owners" | awk -v lib="${lib#/usr}" '$NF == lib {sub(/:.*/, "", $1); print $1; exit}')
-  [ -n "$owner" ] || fail "no package owns $lib"
-  echo "$closure" | grep -qx "$owner" || fail "$lib comes from $owner, which kestrova does not depend on"
-done
-echo "$(echo "$libs" | wc -l) libraries, all from the $(echo "$closure" | wc -l) packages kestrova pulls in"
+step_plain() {
+  step "plain build, no test or benchmark libraries to be found"
+  plain=$WORK/plain
+  rm -rf "$plain"
+  cmake -S . -B "$plain" -DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON -DCMAKE_DISABLE_FIND_PACKAGE_benchmark=ON \
+    >"$WORK/plain-configure.log"
+  grep -q "test suite not built" "$WORK/plain-configure.log" || fail "the plain build did not say the tests are left out"
+  grep -q "benchmarks not built" "$WORK/plain-configure.log" || fail "the plain build did not say the benchmarks are left out"
+  cmake --build "$plain" -j "$(nproc)" >"$WORK/plain-build.log" || { tail -n 40 "$WORK/plain-build.log"; fail "the plain build failed"; }
+  for program in kestrova-servidor kestrova-cliente; do
+    [ -x "$plain/$program" ] || fail "the plain build made no $program"
+  done
+  extra=$(cmake --build "$plain" --target help | grep -E "_tests|_replay|fuzz_|bench|reference-window" || true)
+  [ -z "$extra" ] || fail "the plain build has test or benchmark targets: $extra"
+}
 
-step "play the installed game"
-logs=$WORK/play
-rm -rf "$logs"
-mkdir -p "$logs"
-(cd tests/packaging &&
-  KESTROVA_BUILD_DIR="$logs" PYTHONPATH="$ROOT/tests/support" PYTHONDONTWRITEBYTECODE=1 PYTHONUNBUFFERED=1 \
-  timeout 300 python3 -m unittest -v test_installed) || fail "the installed game did not play (logs in $logs)"
+step_package() {
+  step "package"
+  out=$WORK/out
+  rm -rf "$out"
+  BUILD=$WORK/deb-build bash tools/package-deb.sh "$out"
+  deb=$(ls "$out"/kestrova_*_*.deb)
+  version=$(dpkg-deb -f "$deb" Version)
+  [ "$(basename "$deb")" = "kestrova_${version}_$(dpkg --print-architecture).deb" ] || fail "unexpected name $deb"
+  echo "size: $(stat -c %s "$deb") bytes; installed: $(dpkg-deb -f "$deb" Installed-Size) KiB"
+  echo "depends: $(dpkg-deb -f "$deb" Depends)"
+}
 
-step "remove"
-"${APT[@]}" purge kestrova >"$WORK/remove.log" 2>&1 || { cat "$WORK/remove.log"; fail "apt-get purge failed"; }
-installed=
-if dpkg-query -W -f '${db:Status-Status}' kestrova 2>/dev/null | grep -qv not-installed; then
-  fail "dpkg still knows kestrova after the purge"
-fi
-# A file of ours must be gone; a folder may stay only while it holds
-# something else or another package owns it.
-left=()
-while read -r path; do
-  if [ -L "$path" ] || { [ -e "$path" ] && [ ! -d "$path" ]; }; then
-    left+=("$path")
-  elif [ -d "$path" ] && [ -z "$(ls -A "$path")" ] && ! dpkg -S "$path" >/dev/null 2>&1; then
-    left+=("$path/")
+step_lintian() {
+  step "lintian"
+  deb=$(the_package)
+  # Every tag down to the pedantic ones is shown; only errors fail.
+  status=0
+  lintian --display-info --pedantic --fail-on error "$deb" >"$WORK/lintian.log" 2>&1 || status=$?
+  grep -v "running with root privileges" "$WORK/lintian.log" || echo "(no tags)"
+  [ $status -eq 0 ] || fail "lintian reports errors"
+}
+
+step_install() {
+  step "install"
+  deb=$(the_package)
+  installed=1
+  "${APT[@]}" install "$deb" >"$WORK/install.log" 2>&1 || { cat "$WORK/install.log"; fail "apt-get install failed"; }
+  dpkg -L kestrova | LC_ALL=C sort >"$WORK/installed-files.txt"
+  echo "$(grep -c . "$WORK/installed-files.txt") paths installed"
+}
+
+step_libraries() {
+  step "every library the programs load comes with the package's dependencies"
+  # This machine has far more installed than a player's, so the game starting
+  # here proves little about the Depends line: each shared library the
+  # programs load must belong to a package that kestrova pulls in.
+  closure=$(apt-cache depends --recurse --installed --no-recommends --no-suggests --no-conflicts \
+    --no-breaks --no-replaces --no-enhances kestrova | grep -v '^ ' | sed 's/:.*$//' | LC_ALL=C sort -u)
+  libs=$(ldd /usr/libexec/kestrova/kestrova-* | awk '$2 == "=>" && $3 ~ /^\// {print $3}' | LC_ALL=C sort -u)
+  # dpkg knows each library by the path its package gives, under /lib or
+  # /usr/lib (one folder on this system): both are asked for, /usr left out.
+  paths=()
+  for lib in $libs; do paths+=("${lib#/usr}" "/usr${lib#/usr}"); done
+  owners=$(dpkg -S "${paths[@]}" 2>/dev/null | sed 's|: /usr/|: /|' || true)
+  for lib in $libs; do
+    owner=$(echo "$owners" | awk -v lib="${lib#/usr}" '$NF == lib {sub(/:.*/, "", $1); print $1; exit}')
+    [ -n "$owner" ] || fail "no package owns $lib"
+    echo "$closure" | grep -qx "$owner" || fail "$lib comes from $owner, which kestrova does not depend on"
+  done
+  echo "$(echo "$libs" | wc -l) libraries, all from the $(echo "$closure" | wc -l) packages kestrova pulls in"
+}
+
+step_play() {
+  step "play the installed game"
+  installed=1
+  logs=$WORK/play
+  rm -rf "$logs"
+  mkdir -p "$logs"
+  (cd tests/packaging &&
+    KESTROVA_BUILD_DIR="$logs" PYTHONPATH="$ROOT/tests/support" PYTHONDONTWRITEBYTECODE=1 PYTHONUNBUFFERED=1 \
+    timeout 300 python3 -m unittest -v test_installed) || fail "the installed game did not play (logs in $logs)"
+}
+
+step_purge() {
+  step "remove"
+  installed=1
+  "${APT[@]}" purge kestrova >"$WORK/remove.log" 2>&1 || { cat "$WORK/remove.log"; fail "apt-get purge failed"; }
+  installed=
+  if dpkg-query -W -f '${db:Status-Status}' kestrova 2>/dev/null | grep -qv not-installed; then
+    fail "dpkg still knows kestrova after the purge"
   fi
-done <"$WORK/installed-files.txt"
-[ ${#left[@]} -eq 0 ] || fail "left behind after the purge: ${left[*]}"
-echo "nothing left of the package"
-step "package checked"
+  # A file of ours must be gone; a folder may stay only while it holds
+  # something else or another package owns it.
+  left=()
+  while read -r path; do
+    if [ -L "$path" ] || { [ -e "$path" ] && [ ! -d "$path" ]; }; then
+      left+=("$path")
+    elif [ -d "$path" ] && [ -z "$(ls -A "$path")" ] && ! dpkg -S "$path" >/dev/null 2>&1; then
+      left+=("$path/")
+    fi
+  done <"$WORK/installed-files.txt"
+  [ ${#left[@]} -eq 0 ] || fail "left behind after the purge: ${left[*]}"
+  echo "nothing left of the package"
+}
+
+for name in "$@"; do "step_$name"; done
+step "package checked ($*)"

@@ -13,18 +13,57 @@
 #   package    building and checking the Debian package
 #   lint       the code format check
 #   all        every group above
+#
+# Each release names some tools its own way, so those names are read from the
+# release that runs this, never written down for one: clang, its sanitizer and
+# fuzzer runtimes and clang-format come in that release's LLVM version (the
+# one its `clang` package stands for), and wine in the packages it has.
 set -euo pipefail
+
+SUDO=""
+[ "$(id -u)" -eq 0 ] || SUDO="sudo"
+updated=
+apt_update() {
+  [ -n "$updated" ] || $SUDO apt-get update -qq
+  updated=1
+}
+
+# The LLVM version this release's `clang` package stands for, e.g. 14 on
+# Debian 12 and 19 on Debian 13; from the installed package when there is one.
+llvm_version() {
+  local depends
+  depends=$(dpkg-query -W -f '${Depends}' clang 2>/dev/null || true)
+  if [ -z "$depends" ]; then
+    depends=$(apt-cache depends clang 2>/dev/null | sed -n 's/^ *Depends: //p' || true)
+  fi
+  echo "$depends" | grep -o 'clang-[0-9][0-9]*' | head -n 1 | cut -d- -f2
+}
+
+llvm_packages() {
+  local n
+  n=$(llvm_version)
+  [ -n "$n" ] || { echo "install-deps: this release's clang package names no clang-N" >&2; return 3; }
+  echo "$@" | sed "s/@N@/$n/g"
+}
+
+# wine runs both kinds of Windows programs; where this release still has the
+# separate 64-bit loader package (Debian 12), that one too.
+wine_packages() {
+  local candidate
+  candidate=$(apt-cache policy wine64 2>/dev/null | sed -n 's/^ *Candidate: //p')
+  if [ -n "$candidate" ] && [ "$candidate" != "(none)" ]; then echo wine wine64; else echo wine; fi
+}
 
 group_packages() {
   case $1 in
     play) echo build-essential cmake pkg-config libsfml-dev ;;
-    test) echo libgtest-dev googletest xvfb xdotool imagemagick x11-utils fonts-dejavu-core python3 iproute2 procps psmisc ;;
+    test) echo libgtest-dev googletest xvfb xauth xdotool imagemagick x11-utils fonts-dejavu-core python3 iproute2 procps psmisc ;;
     bench) echo libbenchmark-dev ;;
-    hardening) echo clang-14 libclang-rt-14-dev libfuzzer-14-dev ;;
-    windows) echo g++-mingw-w64-x86-64 wine wine64 zip unzip git ;;
+    hardening) llvm_packages clang clang-@N@ libclang-rt-@N@-dev libfuzzer-@N@-dev ;;
+    windows) echo g++-mingw-w64-x86-64 zip unzip git "$(wine_packages)" ;;
     package) echo dpkg-dev lintian ;;
-    lint) echo clang-format-14 ;;
-    *) return 1 ;;
+    lint) llvm_packages clang-format clang-format-@N@ ;;
+    *) return 2 ;;
   esac
 }
 ALL=(play test bench hardening windows package lint)
@@ -36,18 +75,22 @@ for group in "$@"; do
   if [ "$group" = all ]; then groups+=("${ALL[@]}"); else groups+=("$group"); fi
 done
 pkgs=()
+# The names above are read from apt's lists: a fresh machine has none yet.
+compgen -G "/var/lib/apt/lists/*_Packages*" >/dev/null || apt_update
 for group in "${groups[@]}"; do
-  if ! list=$(group_packages "$group"); then
+  status=0
+  list=$(group_packages "$group") || status=$?
+  if [ $status -eq 2 ]; then
     echo "unknown group '$group'; groups: ${ALL[*]} all" >&2
     exit 2
+  elif [ $status -ne 0 ]; then
+    exit 1
   fi
   read -ra names <<<"$list"
   pkgs+=("${names[@]}")
 done
 
-SUDO=""
-[ "$(id -u)" -eq 0 ] || SUDO="sudo"
 if ! dpkg -s "${pkgs[@]}" >/dev/null 2>&1; then
-  $SUDO apt-get update -qq
+  apt_update
   DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends "${pkgs[@]}"
 fi

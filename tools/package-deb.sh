@@ -5,6 +5,14 @@
 # compressed as Debian wants them, and the runtime dependencies computed from
 # the programs by dpkg-shlibdeps.
 #
+# The package is for the release that builds it: its dependencies are that
+# release's libraries, and its version says which release, as Debian's
+# backports do: 1.0.0-1~deb12 built on Debian 12, 1.0.0-1~deb13 on Debian 13,
+# and the plain 1.0.0-1 on unstable (or testing), where Debian itself would
+# upload it. Each sorts below the next (~deb12 < ~deb13 < plain), so a
+# machine upgraded to the next release takes that release's package, and the
+# files of all releases can share one folder.
+#
 # Usage: tools/package-deb.sh OUTDIR
 # Environment: BUILD (default build-deb), the build folder it uses.
 # Needs: bash tools/install-deps.sh package
@@ -18,17 +26,30 @@ for tool in dpkg-deb dpkg-shlibdeps dpkg-parsechangelog dpkg-buildflags; do
   command -v "$tool" >/dev/null || { echo "missing $tool: bash tools/install-deps.sh package" >&2; exit 1; }
 done
 
-version=$(sed -n 's/^project(Kestrova VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
-[ -n "$version" ] || { echo "no project(Kestrova VERSION ...) in CMakeLists.txt" >&2; exit 1; }
+upstream=$(sed -n 's/^project(Kestrova VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
+[ -n "$upstream" ] || { echo "no project(Kestrova VERSION ...) in CMakeLists.txt" >&2; exit 1; }
 changelog_version=$(dpkg-parsechangelog -l packaging/changelog -S Version)
-if [ "$changelog_version" != "$version" ]; then
-  echo "packaging/changelog's latest entry is $changelog_version, the project is $version: add an entry" >&2
+if [ "${changelog_version%-*}" != "$upstream" ]; then
+  echo "packaging/changelog's latest entry is $changelog_version, the project is $upstream: add an entry" >&2
   exit 1
 fi
 maintainer=$(dpkg-parsechangelog -l packaging/changelog -S Maintainer)
+# The release this runs on: Debian 12 and 13 say their number; unstable and
+# testing have none.
+ID= VERSION_ID= VERSION_CODENAME=
+. /etc/os-release
+suffix= release_name=
+if [ -n "$VERSION_ID" ]; then
+  if [ "$ID" = debian ]; then suffix="~deb${VERSION_ID%%.*}"; else suffix="~$ID$VERSION_ID"; fi
+  release_name="$PRETTY_NAME"
+fi
+version=$changelog_version$suffix
 arch=$(dpkg --print-architecture)
-# File dates in the package come from the changelog, not from this build.
+# File dates in the package come from its changelog, not from this build: a
+# release's build adds an entry a minute after the latest one in
+# packaging/changelog.
 SOURCE_DATE_EPOCH=$(dpkg-parsechangelog -l packaging/changelog -S Timestamp)
+[ -z "$suffix" ] || SOURCE_DATE_EPOCH=$((SOURCE_DATE_EPOCH + 60))
 export SOURCE_DATE_EPOCH
 
 export DEB_BUILD_MAINT_OPTIONS=hardening=+all
@@ -50,7 +71,18 @@ DESTDIR=$stage cmake --install "$BUILD" --strip >/dev/null
 # What dh_strip would also drop: the compiler's notes.
 strip --remove-section=.comment --remove-section=.note "$stage"/usr/libexec/kestrova/kestrova-*
 doc=$stage/usr/share/doc/kestrova
-gzip -9n "$stage"/usr/share/man/man6/*.6 "$doc/changelog"
+# The changelog of a package with a Debian revision is changelog.Debian; a
+# release's build gets an entry of its own on top.
+{
+  if [ -n "$suffix" ]; then
+    printf 'kestrova (%s) %s; urgency=medium\n\n  * Built for %s with its libraries.\n\n -- %s  %s\n\n' \
+      "$version" "${VERSION_CODENAME:-unstable}" "$release_name" "$maintainer" \
+      "$(date -u -R -d "@$SOURCE_DATE_EPOCH")"
+  fi
+  cat "$doc/changelog"
+} >"$doc/changelog.Debian"
+rm "$doc/changelog"
+gzip -9n "$stage"/usr/share/man/man6/*.6 "$doc/changelog.Debian"
 find "$stage" -type d -exec chmod 0755 {} +
 find "$stage" -type f -exec chmod go-w {} +
 

@@ -6,13 +6,14 @@
 #
 # Usage: tools/sanitize.sh [extra ctest arguments...]
 #   e.g. tools/sanitize.sh -L drill
-# Environment: BUILD (default build-asan), CXX (default clang++-14).
+# Environment: BUILD (default build-asan), CXX (default clang++, the clang of
+# this release, whose runtimes tools/install-deps.sh installs).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash tools/install-deps.sh test hardening
 ROOT=$PWD
 BUILD=${BUILD:-build-asan}
-CXX=${CXX:-clang++-14}
+CXX=${CXX:-clang++}
 
 flags="-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer"
 cmake -S . -B "$BUILD" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER="$CXX" \

@@ -8,16 +8,34 @@
 #   --no-skips  fail when a test skipped that this machine should run: every
 #               Linux test, and the Windows ones where the SFML source and wine
 #               are at hand (tools/check-skips.py). CI's host lane uses it.
+#
+# Environment: BUILD (default build); CMAKE_ARGS and CTEST_ARGS, more
+# arguments for cmake and ctest; KESTROVA_LEAVE_OUT, labels of tests left out
+# of the run, e.g. "windows netem" where another run covers them (the Windows
+# build's cross-compile check goes with "windows", and so do its packages).
 set -euo pipefail
 no_skips=
 if [ "${1:-}" = --no-skips ]; then no_skips=1; fi
 cd "$(dirname "$0")/.."
-bash tools/install-deps.sh all
+read -ra leave_out <<<"${KESTROVA_LEAVE_OUT:-}"
+groups=(all)
+exclude=()
+for label in "${leave_out[@]}"; do
+  case $label in
+    windows) groups=(play test bench hardening package lint); exclude+=(windows cross) ;;
+    *) exclude+=("$label") ;;
+  esac
+done
+bash tools/install-deps.sh "${groups[@]}"
 BUILD=${BUILD:-build}
 cmake -S . -B "$BUILD" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKESTROVA_TESTS=ON -DKESTROVA_BENCH=ON ${CMAKE_ARGS:-}
 cmake --build "$BUILD" -j "$(nproc)"
 junit="$(cd "$BUILD" && pwd)/ctest-results.xml"
 run=(ctest --test-dir "$BUILD" --output-on-failure -j "$(nproc)" --output-junit "$junit" ${CTEST_ARGS:-})
+if [ ${#exclude[@]} -gt 0 ]; then
+  run+=(-LE "$(IFS='|'; echo "${exclude[*]}")")
+  echo "leaving out the tests labelled ${exclude[*]}"
+fi
 if [ -z "${DISPLAY:-}" ]; then
   xvfb-run -a -s "-screen 0 1600x1200x24" "${run[@]}"
 else

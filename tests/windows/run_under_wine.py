@@ -21,7 +21,7 @@ def main(argv):
         return 2
     for tool in ("wine", "wineserver", "wineboot"):
         if shutil.which(tool) is None:
-            print("%s: no %s (apt-get install wine wine64)" % (k.WINDOWS_UNAVAILABLE, tool))
+            print("%s: no %s (bash tools/install-deps.sh windows)" % (k.WINDOWS_UNAVAILABLE, tool))
             return SKIP
     if not os.path.isfile(argv[1]):
         print("no %s: it is built by the cross-compile test (ctest -R net.windows_cross_compile)" % argv[1])

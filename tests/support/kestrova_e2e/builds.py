@@ -58,7 +58,7 @@ class Programs:
                         "KESTROVA_SFML_SOURCE)" % (WINDOWS_UNAVAILABLE, self.path(binary)))
         for tool in ("wine", "wineserver", "wineboot"):
             if shutil.which(tool) is None:
-                return "%s: no %s (apt-get install wine wine64)" % (WINDOWS_UNAVAILABLE, tool)
+                return "%s: no %s (bash tools/install-deps.sh windows)" % (WINDOWS_UNAVAILABLE, tool)
         return None
 
 

@@ -26,6 +26,7 @@ exits 1 when a fault was missed or did not build.
 import argparse
 import json
 import os
+import re
 import signal
 import subprocess
 import sys
@@ -317,13 +318,17 @@ def run_fast_suites(build, programs, others):
                 if case.get("failures"):
                     failed.append(f"{suite['name']}.{case['name']}")
     if others:
-        pattern = "^(" + "|".join(n.replace(".", r"\.") for n in others) + ")$"
+        # Names such as "Suite.Case/row  # GetParam() = row", matched literally.
+        pattern = "^(" + "|".join(re.sub(r"([][().*+?^$|\\])", r"\\\1", n) for n in others) + ")$"
         with tempfile.TemporaryDirectory() as folder:
             junit = Path(folder) / "junit.xml"
             subprocess.run(["ctest", "--test-dir", str(build), "-R", pattern, "-j2", "--output-junit", str(junit)],
                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-            for case in ElementTree.parse(junit).getroot().iter("testcase"):
-                if case.get("status") == "fail":
+            cases = list(ElementTree.parse(junit).getroot().iter("testcase"))
+            if len(cases) != len(others):
+                raise SystemExit(f"ctest ran {len(cases)} of the {len(others)} tests asked for")
+            for case in cases:
+                if case.get("status") != "run":
                     failed.append(case.get("name"))
     return failed
 

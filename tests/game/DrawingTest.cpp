@@ -14,6 +14,7 @@
 #include <SFML/Graphics/Image.hpp>
 #include <SFML/Graphics/RenderTexture.hpp>
 
+#include <algorithm>
 #include <cstdlib>
 #include <functional>
 #include <memory>
@@ -178,6 +179,23 @@ TEST_P(DrawingFields, FrameIsPixelIdenticalToRectangles) {
     }
     if (onGrid(c.ball)) {
         EXPECT_TRUE(CellIs(batched, c.ball.x, c.ball.y, sf::Color::Yellow)) << "drawn last, on top";
+    }
+    // A paddle within the border is its 12 cells and no more; the ball may cover
+    // one, and the scores' texts cover the top rows 1 to 5 beside them.
+    const struct {
+        V top;
+        sf::Color colour;
+    } pads[] = {{c.clientPad, sf::Color::Cyan}, {c.serverPad, sf::Color::Green}};
+    for (const auto& pad : pads) {
+        if (pad.top.x < 1 || pad.top.x > kColumns - 2 || pad.top.y < 1 || pad.top.y + 11 > kRows - 2) continue;
+        for (int row = std::max(pad.top.y, 6); row <= pad.top.y + 12; ++row) {
+            const bool below = row == pad.top.y + 12;
+            sf::Color expected = below ? sf::Color::Black : pad.colour;
+            if (below && row == kRows - 1) expected = sf::Color::Red;
+            if (V(pad.top.x, row) == c.ball) expected = sf::Color::Yellow;
+            EXPECT_TRUE(CellIs(batched, pad.top.x, row, expected))
+                << "paddle at column " << pad.top.x << ", row " << row;
+        }
     }
 }
 

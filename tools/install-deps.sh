@@ -59,7 +59,7 @@ group_packages() {
     play) echo build-essential cmake pkg-config libsfml-dev ;;
     test) echo libgtest-dev googletest xvfb xauth xdotool imagemagick x11-utils fonts-dejavu-core python3 iproute2 procps psmisc ;;
     bench) echo libbenchmark-dev ;;
-    hardening) llvm_packages clang clang-@N@ libclang-rt-@N@-dev libfuzzer-@N@-dev ;;
+    hardening) llvm_packages clang clang-@N@ libclang-rt-@N@-dev libfuzzer-@N@-dev llvm-@N@ ;;
     windows) echo g++-mingw-w64-x86-64 zip unzip "$(wine_packages)" ;;
     package) echo dpkg-dev lintian ;;
     lint) llvm_packages clang-format clang-format-@N@ ;;

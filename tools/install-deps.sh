@@ -46,8 +46,8 @@ llvm_packages() {
   echo "$@" | sed "s/@N@/$n/g"
 }
 
-# wine runs both kinds of Windows programs; where this release still has the
-# separate 64-bit loader package (Debian 12), that one too.
+# wine runs both kinds of Windows programs; where this release has the 64-bit
+# loader as a package of its own (wine64), that one too.
 wine_packages() {
   local candidate
   candidate=$(apt-cache policy wine64 2>/dev/null | sed -n 's/^ *Candidate: //p')

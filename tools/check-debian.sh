@@ -144,7 +144,7 @@ src=$target/root/kestrova
 [ -n "$COMMAND" ] || rm -rf "$src"
 mkdir -p "$src"
 git archive --format=tar "${tree:-HEAD}" | tar -x -C "$src"
-echo "$(git rev-parse --short HEAD)${tree:+ with uncommitted changes}: $(find "$src" -type f | wc -l) files"
+echo "$(git rev-parse --short HEAD)${tree:+ with uncommitted changes}: $(git ls-tree -r --name-only "${tree:-HEAD}" | wc -l) files"
 end
 
 # A login's environment, nothing of this shell's: no display, so the test

@@ -38,6 +38,7 @@ cmake --build "$BUILD" -j "$(nproc)" --target "${TARGETS[@]/#/fuzz_}"
 [ -w /dev/shm ] && export TMPDIR=/dev/shm
 export ASAN_OPTIONS="halt_on_error=1:detect_leaks=1:detect_stack_use_after_return=1"
 export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1"
+export LSAN_OPTIONS="suppressions=$ROOT/tools/lsan-suppressions.txt:print_suppressions=0"
 keep="$ROOT/$BUILD/keep-gl-driver-loaded.so"
 cc -shared -fPIC -O2 -o "$keep" tools/keep-gl-driver-loaded.c -ldl
 

@@ -46,8 +46,8 @@ llvm_packages() {
   echo "$@" | sed "s/@N@/$n/g"
 }
 
-# wine runs both kinds of Windows programs; where this release still has the
-# separate 64-bit loader package (Debian 12), that one too.
+# wine runs both kinds of Windows programs; where this release has the 64-bit
+# loader as a package of its own (wine64), that one too.
 wine_packages() {
   local candidate
   candidate=$(apt-cache policy wine64 2>/dev/null | sed -n 's/^ *Candidate: //p')
@@ -59,7 +59,7 @@ group_packages() {
     play) echo build-essential cmake pkg-config libsfml-dev ;;
     test) echo libgtest-dev googletest xvfb xauth xdotool imagemagick x11-utils fonts-dejavu-core python3 iproute2 procps psmisc ;;
     bench) echo libbenchmark-dev ;;
-    hardening) llvm_packages clang clang-@N@ libclang-rt-@N@-dev libfuzzer-@N@-dev ;;
+    hardening) llvm_packages clang clang-@N@ libclang-rt-@N@-dev libfuzzer-@N@-dev llvm-@N@ ;;
     windows) echo g++-mingw-w64-x86-64 zip unzip git "$(wine_packages)" ;;
     package) echo dpkg-dev lintian ;;
     lint) llvm_packages clang-format clang-format-@N@ ;;

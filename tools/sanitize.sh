@@ -31,6 +31,7 @@ export KESTROVA_SANITIZER_REPORTS="$REPORTS"
 common="halt_on_error=1:abort_on_error=0:exitcode=66:print_stacktrace=1"
 export ASAN_OPTIONS="$common:detect_leaks=1:detect_stack_use_after_return=1:strict_string_checks=1:check_initialization_order=1:log_path=$REPORTS/asan"
 export UBSAN_OPTIONS="$common:log_path=$REPORTS/ubsan"
+export LSAN_OPTIONS="suppressions=$ROOT/tools/lsan-suppressions.txt:print_suppressions=0"
 # Mesa's driver must stay mapped until the leak check: see the shim's comment.
 keep="$ROOT/$BUILD/keep-gl-driver-loaded.so"
 cc -shared -fPIC -O2 -o "$keep" tools/keep-gl-driver-loaded.c -ldl

@@ -53,7 +53,7 @@ NET_FLAGS=("${CXXFLAGS[@]}" -Werror -I"$ROOT/src" -I"$ROOT/src/net/winsock" -I"$
 sources=(
   src/net/SocketsUtil.cpp src/net/Connection.cpp src/net/Cliente.cpp src/net/Servidor.cpp
   src/net/SocketCalls.cpp src/net/SocketPlatformWinsock.cpp
-  tests/support/TempFolder.cpp tests/support/RawPeer.cpp
+  tests/support/TempFolder.cpp tests/support/RawPeer.cpp tests/support/LocalPort.cpp
   tests/net/SocketsUtilTest.cpp tests/net/EndpointTest.cpp
 )
 pairs=()

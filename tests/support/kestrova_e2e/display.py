@@ -106,6 +106,13 @@ class Display:
             numbers = numbers[2 + width * height:]
         return icons
 
+    def has_icon_pixmap(self, window):
+        """Whether the window's WM_HINTS name an icon pixmap: the older way of
+        giving an icon, which SFML 3 takes alone where no window manager
+        speaks EWMH, as on a bare Xvfb display."""
+        out = self.run("xprop", "-id", window, "WM_HINTS")
+        return "bitmap id # to use for icon" in out
+
     def focus(self, window, timeout=10.0):
         def focused():
             self.xdotool("windowfocus", window, check=False)

@@ -11,11 +11,14 @@
 #   OUTDIR/openal-soft-1.23.1.tar.gz   the source openal32.dll was built from,
 #                                      byte for byte, published beside the zip
 #
-# Usage: KESTROVA_SFML_SOURCE=SFML-2.5.1-source.tar.gz tools/build-windows.sh OUTDIR
+# Usage: tools/build-windows.sh OUTDIR
 #
+# Environment:
 # KESTROVA_SFML_SOURCE is an SFML 2.5.1 source archive (.tar.gz or .zip) or an
 # unpacked tree that carries SFML's MinGW builds of its dependencies
-# (extlibs/libs-mingw/x64), as SFML's own source download does.
+# (extlibs/libs-mingw/x64), as SFML's own source download does; by default
+# SFML-2.5.1-mingw-x64-source.tar.gz in ../shared/third_party beside this
+# clone, when it is there.
 # KESTROVA_OPENAL_SOURCE is OpenAL Soft 1.23.1's source archive (.tar.gz); by
 # default openal-soft-1.23.1.tar.gz beside SFML's source, or else in
 # ../shared/third_party beside this clone. An archive with a SHA256SUMS file
@@ -25,28 +28,23 @@
 # each is reused while its source, the compiler and the flags stay the same
 # (SFML is rebuilt when OpenAL is). Point KESTROVA_SFML_CACHE outside the
 # clone to share both between checkouts.
-set -euo pipefail
-
-ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-[ $# -eq 1 ] || { echo "usage: $0 OUTDIR" >&2; exit 2; }
-mkdir -p "$1"
-OUT="$(cd "$1" && pwd)"
-SOURCE="${KESTROVA_SFML_SOURCE:-}"
-[ -n "$SOURCE" ] || { echo "KESTROVA_SFML_SOURCE must name an SFML 2.5.1 source archive or tree" >&2; exit 2; }
-[ -e "$SOURCE" ] || { echo "KESTROVA_SFML_SOURCE: no such file or folder: $SOURCE" >&2; exit 2; }
-SOURCE="$(cd "$(dirname "$SOURCE")" && pwd)/$(basename "$SOURCE")"
-CACHE="${KESTROVA_SFML_CACHE:-$OUT/sfml}"
+# BUILD is the game's build folder (default OUTDIR/build); KESTROVA_JOBS the
+# compilers run at once (default 2).
+. "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
+USAGE="tools/build-windows.sh OUTDIR"
+count_args 1 1 "$@"
+OUT=$(from_start "$1")
+mkdir -p "$OUT"
+take_build "$OUT/build"
+find_sfml_source || { echo "KESTROVA_SFML_SOURCE must name an SFML 2.5.1 source archive or tree" >&2; exit 2; }
+SOURCE=$(from_start "$KESTROVA_SFML_SOURCE")
+[ -e "$SOURCE" ] || { echo "KESTROVA_SFML_SOURCE: no such file or folder: $KESTROVA_SFML_SOURCE" >&2; exit 2; }
+KESTROVA_SFML_SOURCE=$SOURCE
+CACHE=$(from_start "${KESTROVA_SFML_CACHE:-$OUT/sfml}")
 mkdir -p "$CACHE"
-CACHE="$(cd "$CACHE" && pwd)"
-OPENAL_NAME=openal-soft-1.23.1.tar.gz
-OPENAL_SOURCE="${KESTROVA_OPENAL_SOURCE:-}"
-if [ -z "$OPENAL_SOURCE" ]; then
-  OPENAL_SOURCE="$(dirname "$SOURCE")/$OPENAL_NAME"
-  [ -f "$OPENAL_SOURCE" ] || OPENAL_SOURCE="$ROOT/../shared/third_party/$OPENAL_NAME"
-fi
-OPENAL_CACHE="${KESTROVA_OPENAL_CACHE:-$CACHE/openal}"
+OPENAL_SOURCE=$(from_start "$(openal_source)")
+OPENAL_CACHE=$(from_start "${KESTROVA_OPENAL_CACHE:-$CACHE/openal}")
 mkdir -p "$OPENAL_CACHE"
-OPENAL_CACHE="$(cd "$OPENAL_CACHE" && pwd)"
 TOOLCHAIN="$ROOT/cmake/mingw-w64-x86_64.cmake"
 MINGW=x86_64-w64-mingw32
 # Two compilers at a time unless told otherwise: the build shares its machine
@@ -56,10 +54,6 @@ JOBS="${KESTROVA_JOBS:-$(( $(nproc) < 2 ? $(nproc) : 2 ))}"
 for tool in $MINGW-g++-posix $MINGW-gcc-posix $MINGW-windres $MINGW-objdump cmake zip sha256sum; do
   command -v "$tool" >/dev/null || { echo "missing $tool: run tools/install-deps.sh" >&2; exit 1; }
 done
-
-step() {
-  echo "=== $1"
-}
 
 # --- SFML, cached --------------------------------------------------------------
 
@@ -284,15 +278,15 @@ start=$SECONDS
 # needs no DLL but OpenAL's. Without a link time stamp, the same sources give
 # the same programs, and so the same zip. The programs stay console programs:
 # their diagnostic lines show in the window they were started from.
-cmake -S "$ROOT" -B "$OUT/build" -DCMAKE_TOOLCHAIN_FILE="$TOOLCHAIN" -DCMAKE_BUILD_TYPE=Release \
+cmake -S "$ROOT" -B "$BUILD" -DCMAKE_TOOLCHAIN_FILE="$TOOLCHAIN" -DCMAKE_BUILD_TYPE=Release \
   -DCMAKE_LIBRARY_PATH="$CACHE/casemap" -DSFML_DIR="$CACHE/install/lib/cmake/SFML" \
   -DSFML_STATIC_LIBRARIES=TRUE -DKESTROVA_TESTS=OFF -DKESTROVA_BENCH=OFF \
   -DCMAKE_EXE_LINKER_FLAGS="-static -s -Wl,--no-insert-timestamp -L$CACHE/casemap" >"$OUT/configure.log" \
   || { cat "$OUT/configure.log"; exit 1; }
-openal_lib=$(sed -n 's/^OpenAL_LIB:FILEPATH=//p' "$OUT/build/CMakeCache.txt")
+openal_lib=$(sed -n 's/^OpenAL_LIB:FILEPATH=//p' "$BUILD/CMakeCache.txt")
 [ "$(realpath "$openal_lib")" = "$(realpath "$OPENAL_CACHE/install/lib/libOpenAL32.dll.a")" ] \
   || { echo "the programs would link OpenAL from $openal_lib, not from our build" >&2; exit 1; }
-cmake --build "$OUT/build" -j "$JOBS" --target kestrova-servidor kestrova-cliente
+cmake --build "$BUILD" -j "$JOBS" --target kestrova-servidor kestrova-cliente
 flock -u 9
 echo "game: built in $((SECONDS - start)) s"
 
@@ -303,7 +297,7 @@ NAME=kestrova-windows-x64
 DIST="$OUT/$NAME"
 rm -rf "$DIST" "$DIST.zip"
 mkdir -p "$DIST/licenses"
-cp "$OUT/build/kestrova-servidor.exe" "$OUT/build/kestrova-cliente.exe" "$DIST/"
+cp "$BUILD/kestrova-servidor.exe" "$BUILD/kestrova-cliente.exe" "$DIST/"
 cp "$OPENAL_CACHE/install/bin/OpenAL32.dll" "$DIST/openal32.dll"
 cp "$ROOT/assets/y2k.ttf" "$ROOT/assets/hit.wav" "$DIST/"
 
@@ -324,11 +318,11 @@ crlf "$ROOT/LICENSE" "$DIST/licenses/Kestrova.txt"
 tar -xzOf "$OPENAL_SOURCE" openal-soft-1.23.1/COPYING >"$OUT/openal-COPYING"
 crlf "$OUT/openal-COPYING" "$DIST/licenses/OpenAL-Soft-COPYING.txt"
 rm "$OUT/openal-COPYING"
-cp "$OPENAL_SOURCE" "$OUT/$OPENAL_NAME"
+cp "$OPENAL_SOURCE" "$OUT/$OPENAL_ARCHIVE"
 
 # Fixed times and order: the same build gives the same zip.
 find "$DIST" -exec touch -h -d "2020-01-01 00:00:00 UTC" {} +
 (cd "$OUT" && find "$NAME" -print | LC_ALL=C sort | zip -q -X -D "$NAME.zip" -@)
 echo "built $DIST"
 echo "built $DIST.zip ($(du -k "$DIST.zip" | cut -f1) KiB)"
-echo "OpenAL Soft's source beside it: $OUT/$OPENAL_NAME"
+echo "OpenAL Soft's source beside it: $OUT/$OPENAL_ARCHIVE"

@@ -31,51 +31,32 @@
 # The whole script is one function, read before it runs: editing this file
 # while a check runs does not change what that check does.
 main() {
-set -euo pipefail
-cd "$(dirname "$0")/.."
-ROOT=$PWD
-usage() { echo "usage: $0 bookworm|trixie|sid [OUTDIR | --run COMMAND]" >&2; exit 2; }
-[ $# -ge 1 ] && [ $# -le 3 ] || usage
-RELEASE=$1
-case $RELEASE in bookworm | trixie | sid) ;; *) usage ;; esac
+. "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
+USAGE="tools/check-debian.sh bookworm|trixie|sid [OUTDIR | --run COMMAND]"
 COMMAND=
 if [ "${2:-}" = --run ]; then
-  [ $# -eq 3 ] || usage
+  [ $# -eq 3 ] || usage_error "--run takes one COMMAND"
   COMMAND=$3
   set -- "$1"
 fi
-[ $# -le 2 ] || usage
-mkdir -p "${2:-build-debian}"
-OUT=$(cd "${2:-build-debian}" && pwd)
+count_args 1 2 "$@"
+RELEASE=$1
+case $RELEASE in bookworm | trixie | sid) ;; *) usage_error "unknown release $RELEASE" ;; esac
+OUT=$(from_start "${2:-build-debian}")
+mkdir -p "$OUT"
 [ "$(id -u)" -eq 0 ] || { echo "check-debian: needs root (chroot, mounts, network namespaces)" >&2; exit 1; }
 if ! command -v mmdebstrap >/dev/null; then
   apt-get update -qq
   DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends mmdebstrap >/dev/null
 fi
 
-CHROOTS=${KESTROVA_CHROOTS:-${XDG_CACHE_HOME:-$HOME/.cache}/kestrova/chroots}
+CHROOTS=${KESTROVA_CHROOTS:-$CACHE_HOME/chroots}
 mkdir -p "$CHROOTS"
 CHROOTS=$(cd "$CHROOTS" && pwd)
 case "$CHROOTS/" in "$ROOT"/*) echo "check-debian: keep the chroots outside the clone" >&2; exit 1 ;; esac
 target=$CHROOTS/$RELEASE
 
 started=$SECONDS
-current=
-step_start=0
-begin() {
-  current=$1
-  step_start=$SECONDS
-  echo "=== $RELEASE: $current"
-}
-end() { echo "=== $RELEASE: $current took $((SECONDS - step_start)) s"; current=; }
-on_exit() {
-  local status=$?
-  unmount_all
-  if [ $status -ne 0 ]; then
-    echo "check-debian: $RELEASE FAILED${current:+ at step '$current'} (exit $status) after $((SECONDS - started)) s" >&2
-  fi
-  exit $status
-}
 
 # One run per release at a time: they share the chroot.
 exec 9>"$CHROOTS/$RELEASE.lock"
@@ -91,61 +72,61 @@ unmount_all() {
     umount "$mount" 2>/dev/null || umount -l "$mount" || echo "check-debian: could not unmount $mount" >&2
   done
 }
-trap on_exit EXIT
-trap 'exit 130' INT TERM
+at_exit unmount_all
+at_exit '[ "$EXIT_STATUS" -eq 0 ] || echo "check-debian: $RELEASE FAILED (exit $EXIT_STATUS) after $((SECONDS - started)) s" >&2'
 unmount_all
 
-begin chroot
-if [ -x "$target/usr/bin/apt-get" ]; then
-  echo "reusing $target"
-else
-  # Made in a folder of its own and renamed once complete: an interrupted run
-  # leaves no half-made chroot that a later run would take as ready.
-  rm -rf "$target.partial"
-  options=(--variant=apt --skip=check/empty)
-  # The archive's unstable suite is a snapshot whose Release file is past its
-  # Valid-Until date; the signatures are still checked.
-  [ "$RELEASE" = sid ] && options+=(--aptopt='Acquire::Check-Valid-Until "false"')
-  mmdebstrap "${options[@]}" "$RELEASE" "$target.partial" http://deb.debian.org/debian \
-    >"$CHROOTS/$RELEASE.mmdebstrap.log" 2>&1 || {
-    tail -n 30 "$CHROOTS/$RELEASE.mmdebstrap.log" >&2
-    echo "check-debian: mmdebstrap failed (log: $CHROOTS/$RELEASE.mmdebstrap.log)" >&2
+make_chroot() {
+  if [ -x "$target/usr/bin/apt-get" ]; then
+    echo "reusing $target"
+  else
+    # Made in a folder of its own and renamed once complete: an interrupted run
+    # leaves no half-made chroot that a later run would take as ready.
     rm -rf "$target.partial"
-    exit 1
-  }
-  mv "$target.partial" "$target"
-  echo "made $target"
-fi
-. "$target/etc/os-release"
-echo "$PRETTY_NAME"
-end
+    local options=(--variant=apt --skip=check/empty)
+    # The archive's unstable suite is a snapshot whose Release file is past its
+    # Valid-Until date; the signatures are still checked.
+    [ "$RELEASE" = sid ] && options+=(--aptopt='Acquire::Check-Valid-Until "false"')
+    mmdebstrap "${options[@]}" "$RELEASE" "$target.partial" http://deb.debian.org/debian \
+      >"$CHROOTS/$RELEASE.mmdebstrap.log" 2>&1 || {
+      tail -n 30 "$CHROOTS/$RELEASE.mmdebstrap.log" >&2
+      echo "check-debian: mmdebstrap failed (log: $CHROOTS/$RELEASE.mmdebstrap.log)" >&2
+      rm -rf "$target.partial"
+      exit 1
+    }
+    mv "$target.partial" "$target"
+    echo "made $target"
+  fi
+  (. "$target/etc/os-release" && echo "$PRETTY_NAME")
+}
 
-begin mounts
-mount -t proc proc "$target/proc"
-mount -t sysfs sysfs "$target/sys"
-mount --bind /dev "$target/dev"
-mount --bind /dev/pts "$target/dev/pts"
-mount -t tmpfs -o mode=1777 tmpfs "$target/dev/shm"
-# /run/netns is where the slow-network drill's namespaces live.
-mount -t tmpfs -o mode=755 tmpfs "$target/run"
-# X displays are the machine's, not the chroot's: their sockets live in the
-# network namespace the chroot shares with the host, so Xvfb must see the
-# host's display locks to pick a free display.
-mount --bind /tmp "$target/tmp"
-cp /etc/resolv.conf "$target/etc/resolv.conf"
-end
+mount_all() {
+  mount -t proc proc "$target/proc"
+  mount -t sysfs sysfs "$target/sys"
+  mount --bind /dev "$target/dev"
+  mount --bind /dev/pts "$target/dev/pts"
+  mount -t tmpfs -o mode=1777 tmpfs "$target/dev/shm"
+  # /run/netns is where the slow-network drill's namespaces live.
+  mount -t tmpfs -o mode=755 tmpfs "$target/run"
+  # X displays are the machine's, not the chroot's: their sockets live in the
+  # network namespace the chroot shares with the host, so Xvfb must see the
+  # host's display locks to pick a free display.
+  mount --bind /tmp "$target/tmp"
+  cp /etc/resolv.conf "$target/etc/resolv.conf"
+}
 
-begin "copy the tree"
-# The tracked files as they stand (what `git stash create` would keep), never
-# the build folders or anything else lying in the clone.
-tree=$(git stash create 2>/dev/null || true)
-# A command given with --run finds the build folders of the last run there.
 src=$target/root/kestrova
-[ -n "$COMMAND" ] || rm -rf "$src"
-mkdir -p "$src"
-git archive --format=tar "${tree:-HEAD}" | tar -x -C "$src"
-echo "$(git rev-parse --short HEAD)${tree:+ with uncommitted changes}: $(git ls-tree -r --name-only "${tree:-HEAD}" | wc -l) files"
-end
+copy_tree() {
+  # The tracked files as they stand (what `git stash create` would keep), never
+  # the build folders or anything else lying in the clone.
+  local tree
+  tree=$(git stash create 2>/dev/null || true)
+  # A command given with --run finds the build folders of the last run there.
+  [ -n "$COMMAND" ] || rm -rf "$src"
+  mkdir -p "$src"
+  git archive --format=tar "${tree:-HEAD}" | tar -x -C "$src"
+  echo "$(git rev-parse --short HEAD)${tree:+ with uncommitted changes}: $(git ls-tree -r --name-only "${tree:-HEAD}" | wc -l) files"
+}
 
 # A login's environment, nothing of this shell's: no display, so the test
 # command runs its suite under xvfb-run as on a fresh machine.
@@ -156,37 +137,28 @@ in_chroot() {
     bash -c "cd /root/kestrova && $1"
 }
 
-if [ -n "$COMMAND" ]; then
-  begin "$COMMAND"
-  in_chroot "$COMMAND" || { echo "check-debian: '$COMMAND' failed on $RELEASE" >&2; exit 1; }
-  end
-  exit 0
-fi
-
-begin "tests (bash tools/test.sh${KESTROVA_LEAVE_OUT:+, leaving out ${KESTROVA_LEAVE_OUT}})"
-in_chroot "bash tools/test.sh" || { echo "check-debian: the test command failed on $RELEASE" >&2; exit 1; }
-end
-
 # The package lane's own steps, one at a time (tools/check-package.sh); its
 # files go to /root/kestrova/build-package-check in the chroot.
-begin "package"
-in_chroot "bash tools/check-package.sh package lintian" || { echo "check-debian: packaging failed on $RELEASE" >&2; exit 1; }
-deb=$(ls "$src"/build-package-check/out/kestrova_*.deb)
-cp "$deb" "$OUT/"
-echo "package: $OUT/$(basename "$deb")"
-end
+package() {
+  in_chroot "bash tools/check-package.sh package lintian"
+  deb=$(ls "$src"/build-package-check/out/kestrova_*.deb)
+  cp "$deb" "$OUT/"
+  echo "package: $OUT/$(basename "$deb")"
+}
 
-begin "install"
-in_chroot "bash tools/check-package.sh install libraries" || { echo "check-debian: installing the package failed on $RELEASE" >&2; exit 1; }
-end
-
-begin "play"
-in_chroot "bash tools/check-package.sh play" || { echo "check-debian: the installed game did not play on $RELEASE" >&2; exit 1; }
-end
-
-begin "purge"
-in_chroot "bash tools/check-package.sh purge" || { echo "check-debian: the purge failed on $RELEASE" >&2; exit 1; }
-end
+lane "$RELEASE: chroot" make_chroot
+lane "$RELEASE: mounts" mount_all
+lane "$RELEASE: copy the tree" copy_tree
+if [ -n "$COMMAND" ]; then
+  lane "$RELEASE: $COMMAND" in_chroot "$COMMAND"
+  exit 0
+fi
+lane "$RELEASE: tests (bash tools/test.sh${KESTROVA_LEAVE_OUT:+, leaving out ${KESTROVA_LEAVE_OUT}})" \
+  in_chroot "bash tools/test.sh"
+lane "$RELEASE: package" package
+lane "$RELEASE: install" in_chroot "bash tools/check-package.sh install libraries"
+lane "$RELEASE: play" in_chroot "bash tools/check-package.sh play"
+lane "$RELEASE: purge" in_chroot "bash tools/check-package.sh purge"
 
 echo "check-debian: $RELEASE passed in $((SECONDS - started)) s; package in $OUT/$(basename "$deb")"
 }

@@ -1,17 +1,25 @@
 #!/usr/bin/env bash
 # Fails when a tracked C++ source is not as clang-format writes it, so one
 # style holds everywhere and an editor that formats on save changes nothing.
-# `bash tools/check-format.sh --fix` rewrites the files instead.
 #
-# The formatter is the release's own clang-format (CLANG_FORMAT names another):
-# those of Debian 12, 13 and unstable (14, 19 and 21) write this repository
-# alike with its .clang-format, so every release checks the one formatting.
-set -euo pipefail
-cd "$(dirname "$0")/.."
+# Usage: tools/check-format.sh [--fix]
+#   --fix  rewrites the files instead
+# Environment: CLANG_FORMAT, the formatter (default clang-format, the
+# release's own: those of Debian 12, 13 and unstable (14, 19 and 21) write this
+# repository alike with its .clang-format, so every release checks the one
+# formatting).
+. "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
+USAGE="tools/check-format.sh [--fix]"
+fix=
+if [ "${1:-}" = --fix ]; then
+  fix=1
+  shift
+fi
+count_args 0 0 "$@"
 FORMAT=${CLANG_FORMAT:-clang-format}
 command -v "$FORMAT" >/dev/null || bash tools/install-deps.sh lint
 mapfile -t files < <(git ls-files '*.cpp' '*.h')
-if [ "${1:-}" = --fix ]; then
+if [ -n "$fix" ]; then
   "$FORMAT" -i "${files[@]}"
 else
   "$FORMAT" --dry-run --Werror "${files[@]}"

@@ -17,31 +17,30 @@
 #   left off (tools/check-debian.sh times them one by one): the package stays
 #   installed after a run that ends with install, libraries or play, unless
 #   that run failed.
-# Environment: WORK (default build-package-check), where builds and logs go;
-#   the package lands in WORK/out.
-set -euo pipefail
-cd "$(dirname "$0")/.."
-ROOT=$PWD
-WORK=$ROOT/${WORK:-build-package-check}
+# Environment: BUILD, the build folder (default build-package-check), where
+#   builds and logs go; the package lands in BUILD/out.
+. "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
+USAGE="tools/check-package.sh [STEP...]"
+take_build build-package-check
+WORK=$BUILD
 STEPS=(plain package lintian install libraries play purge)
+count_args 0 ${#STEPS[@]} "$@"
 [ $# -gt 0 ] || set -- "${STEPS[@]}"
 for name in "$@"; do
-  [[ " ${STEPS[*]} " == *" $name "* ]] || { echo "unknown step '$name'; steps: ${STEPS[*]}" >&2; exit 2; }
+  [[ " ${STEPS[*]} " == *" $name "* ]] || usage_error "unknown step '$name'; steps: ${STEPS[*]}"
 done
 bash tools/install-deps.sh play test package
 mkdir -p "$WORK"
 APT=(apt-get -y -qq -o DPkg::Lock::Timeout=300)
 export DEBIAN_FRONTEND=noninteractive
 
-step() { echo "--- $* ($((SECONDS)) s)"; }
 fail() { echo "check-package: $*" >&2; exit 1; }
 # A run that installed the package and then failed removes it again.
 installed=
 remove_package() {
-  local status=$?
-  if [ -n "$installed" ] && [ $status -ne 0 ]; then "${APT[@]}" purge kestrova >/dev/null 2>&1 || true; fi
+  if [ -n "$installed" ] && [ "$EXIT_STATUS" -ne 0 ]; then "${APT[@]}" purge kestrova >/dev/null 2>&1 || true; fi
 }
-trap remove_package EXIT
+at_exit remove_package
 the_package() {
   ls "$WORK"/out/kestrova_*_*.deb 2>/dev/null | head -n 1 | grep . || fail "no package in $WORK/out: run the package step first"
 }

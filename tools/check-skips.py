@@ -1,9 +1,11 @@
 #!/usr/bin/env python3
 """Fails when a test skipped that had everything it needs to run.
 
-Usage: check-skips.py BUILD JUNIT
-  BUILD  the build folder ctest ran in
-  JUNIT  the report ctest wrote with --output-junit
+Usage: tools/check-skips.py
+Environment: BUILD, the build folder ctest ran in (default build), holding
+the report ctest wrote there with --output-junit, ctest-results.xml (as
+tools/test.sh runs it); KESTROVA_SFML_SOURCE, SFML's source for the Windows
+build.
 
 Where root, network namespaces and the rest of tools/install-deps.sh are at
 hand, as in CI, every Linux test runs: a skip there means a test lost what it
@@ -12,6 +14,7 @@ needs and would otherwise go unnoticed as green. Only the Windows tests (label
 SFML source named by KESTROVA_SFML_SOURCE, or no wine.
 """
 
+import argparse
 import json
 import os
 import shutil
@@ -30,11 +33,13 @@ def windows_unavailable():
     return None
 
 
-def main(argv):
-    if len(argv) != 3:
-        print(__doc__)
-        return 2
-    build, junit = argv[1], argv[2]
+ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+
+
+def main():
+    argparse.ArgumentParser(usage="tools/check-skips.py", description=__doc__.split("\n\n")[0]).parse_args()
+    build = os.path.abspath(os.environ.get("BUILD") or os.path.join(ROOT, "build"))
+    junit = os.path.join(build, "ctest-results.xml")
     listing = subprocess.run(["ctest", "--test-dir", build, "-N", "--show-only=json-v1"], check=True,
                              capture_output=True, text=True).stdout
     labels = {}
@@ -63,4 +68,4 @@ def main(argv):
 
 
 if __name__ == "__main__":
-    sys.exit(main(sys.argv))
+    sys.exit(main())

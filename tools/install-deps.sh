@@ -18,7 +18,10 @@
 # release that runs this, never written down for one: clang, its sanitizer and
 # fuzzer runtimes and clang-format come in that release's LLVM version (the
 # one its `clang` package stands for), and wine in the packages it has.
-set -euo pipefail
+# Environment: none; runs apt-get through sudo when not root.
+. "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
+USAGE="tools/install-deps.sh [play|test|bench|hardening|windows|package|lint|all...]"
+count_args 0 8 "$@"
 
 SUDO=""
 [ "$(id -u)" -eq 0 ] || SUDO="sudo"
@@ -81,8 +84,7 @@ for group in "${groups[@]}"; do
   status=0
   list=$(group_packages "$group") || status=$?
   if [ $status -eq 2 ]; then
-    echo "unknown group '$group'; groups: ${ALL[*]} all" >&2
-    exit 2
+    usage_error "unknown group '$group'"
   elif [ $status -ne 0 ]; then
     exit 1
   fi

@@ -1,8 +1,9 @@
-/* Preloaded into the game programs by tools/sanitize.sh. Mesa unloads its DRI
- * driver when the last window closes, before the leak check runs at exit; the
- * blocks still referenced from that driver's globals then look leaked. Keeping
- * the driver mapped lets LeakSanitizer see those references, so only real
- * leaks are reported. Every other library unloads as usual. */
+/* Preloaded into the sanitized programs by tools/lib.sh (sanitizer_env, for
+ * tools/sanitize.sh and tools/fuzz.sh). Mesa unloads its DRI driver when the
+ * last window closes, before the leak check runs at exit; the blocks still
+ * referenced from that driver's globals then look leaked. Keeping the driver
+ * mapped lets LeakSanitizer see those references, so only real leaks are
+ * reported. Every other library unloads as usual. */
 #define _GNU_SOURCE
 #include <dlfcn.h>
 #include <link.h>

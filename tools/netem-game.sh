@@ -4,19 +4,17 @@
 # frame rate. Needs root. Uses tc netem when the kernel has it, otherwise a
 # delay line over TUN devices (tests/drills/delay_line.py).
 #
-# Usage: tools/netem-game.sh [delay-ms-each-way] [build-dir]
-#   tools/netem-game.sh 150             the build in build/, 150 ms each way
+# Usage: tools/netem-game.sh [DELAY_MS]
+#   tools/netem-game.sh 150      150 ms each way (the default)
+# Environment: BUILD, the build folder holding both programs (default build).
 # The same game runs in the test suite at 50 and 150 ms: ctest -L netem.
-set -euo pipefail
-cd "$(dirname "$0")/.."
+. "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
+USAGE="tools/netem-game.sh [DELAY_MS]"
+count_args 0 1 "$@"
 DELAY=${1:-150}
-BUILD_DIR=$(cd "${2:-build}" && pwd)
-run=(env KESTROVA_BUILD_DIR="$BUILD_DIR" KESTROVA_NETEM_DELAY_MS="$DELAY"
-     PYTHONPATH="$PWD/tests/support:$PWD/tests/drills" PYTHONDONTWRITEBYTECODE=1
-     python3 -m unittest -v test_slow_network.SlowNetwork.test_custom_delay)
+[[ $DELAY =~ ^[0-9]+$ ]] || usage_error "DELAY_MS must be a number of milliseconds: $DELAY"
+take_build build
 cd tests/drills
-if [ -z "${DISPLAY:-}" ]; then
-  xvfb-run -a "${run[@]}"
-else
-  "${run[@]}"
-fi
+on_display env KESTROVA_BUILD_DIR="$BUILD" KESTROVA_NETEM_DELAY_MS="$DELAY" \
+  PYTHONPATH="$ROOT/tests/support:$ROOT/tests/drills" PYTHONDONTWRITEBYTECODE=1 \
+  python3 -m unittest -v test_slow_network.SlowNetwork.test_custom_delay

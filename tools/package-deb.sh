@@ -14,20 +14,19 @@
 # files of all releases can share one folder.
 #
 # Usage: tools/package-deb.sh OUTDIR
-# Environment: BUILD (default build-deb), the build folder it uses.
+# Environment: BUILD, the build folder (default build-deb).
 # Needs: bash tools/install-deps.sh package
-set -euo pipefail
-cd "$(dirname "$0")/.."
-[ $# -eq 1 ] || { echo "usage: $0 OUTDIR" >&2; exit 2; }
-mkdir -p "$1"
-OUT=$(cd "$1" && pwd)
-BUILD=$(realpath -m "${BUILD:-build-deb}")
+. "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
+USAGE="tools/package-deb.sh OUTDIR"
+count_args 1 1 "$@"
+OUT=$(from_start "$1")
+mkdir -p "$OUT"
+take_build build-deb
 for tool in dpkg-deb dpkg-shlibdeps dpkg-parsechangelog dpkg-buildflags; do
   command -v "$tool" >/dev/null || { echo "missing $tool: bash tools/install-deps.sh package" >&2; exit 1; }
 done
 
-upstream=$(sed -n 's/^project(Kestrova VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
-[ -n "$upstream" ] || { echo "no project(Kestrova VERSION ...) in CMakeLists.txt" >&2; exit 1; }
+upstream=$(project_version)
 changelog_version=$(dpkg-parsechangelog -l packaging/changelog -S Version)
 if [ "${changelog_version%-*}" != "$upstream" ]; then
   echo "packaging/changelog's latest entry is $changelog_version, the project is $upstream: add an entry" >&2

@@ -3,13 +3,19 @@
 # both programs and starts a game on this machine: the server first, then the
 # client, each in its own window.
 # Port 80, the game's default, needs root on Linux, so an unprivileged port
-# goes to PORTA.txt in the run directory (the build directory).
-set -euo pipefail
-cd "$(dirname "$0")/.."
+# goes to PORTA.txt in the run directory (the build folder).
+#
+# Usage: tools/play.sh
+# Environment: BUILD, the build folder and run directory (default build);
+# KESTROVA_PORT, the port written to a new PORTA.txt (default 27015).
+. "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
+USAGE="tools/play.sh"
+count_args 0 0 "$@"
+take_build build
 bash tools/install-deps.sh play
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo
-cmake --build build -j "$(nproc)" --target kestrova-servidor kestrova-cliente
-cd build
+cmake -S . -B "$BUILD" -DCMAKE_BUILD_TYPE=RelWithDebInfo
+cmake --build "$BUILD" -j "$(nproc)" --target kestrova-servidor kestrova-cliente
+cd "$BUILD"
 [ -f PORTA.txt ] || echo "${KESTROVA_PORT:-27015}" > PORTA.txt
 [ -f IP-SERVIDOR.txt ] || echo "localhost" > IP-SERVIDOR.txt
 ./kestrova-servidor &

@@ -20,33 +20,29 @@
 #
 # The source archive is what is committed: the tree must have no uncommitted
 # changes. The zip and the source archive are the same, byte for byte, however
-# often the same commit is released. The Windows build needs SFML's source
-# (KESTROVA_SFML_SOURCE, by default ../shared/third_party/ beside the clone)
-# and OpenAL Soft's (see tools/build-windows.sh); SFML and OpenAL Soft are
-# built once into KESTROVA_SFML_CACHE (default ~/.cache/kestrova/...). The
-# builds go to build-release/ (BUILD_RELEASE).
-set -euo pipefail
-cd "$(dirname "$0")/.."
-ROOT=$PWD
-
-usage() { echo "usage: $0 [--all-debian] [--skip-deb] OUTDIR" >&2; exit 2; }
+# often the same commit is released.
+# Environment: BUILD, the build folder (default build-release);
+# KESTROVA_SFML_SOURCE, SFML's source for the Windows build (by default the
+# copy in ../shared/third_party/ beside the clone), and OpenAL Soft's (see
+# tools/build-windows.sh); SFML and OpenAL Soft are built once into
+# KESTROVA_SFML_CACHE (default ~/.cache/kestrova/sfml-2.5.1-mingw-x64).
+. "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
+USAGE="tools/release.sh [--all-debian] [--skip-deb] OUTDIR"
 all_debian=0
 deb=1
 while [ $# -gt 0 ]; do
   case $1 in
     --all-debian) all_debian=1 ;;
     --skip-deb) deb=0 ;;
-    -*) usage ;;
     *) break ;;
   esac
   shift
 done
-[ $# -eq 1 ] || usage
-[ $deb = 1 ] || [ $all_debian = 0 ] || { echo "--all-debian and --skip-deb contradict each other" >&2; exit 2; }
+count_args 1 1 "$@"
+[ $deb = 1 ] || [ $all_debian = 0 ] || usage_error "--all-debian and --skip-deb contradict each other"
 
 # Everything is checked before anything is built.
-version=$(sed -n 's/^project(Kestrova VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
-[ -n "$version" ] || { echo "no project(Kestrova VERSION ...) in CMakeLists.txt" >&2; exit 1; }
+version=$(project_version)
 notes=$(awk -v v="$version" '
   $0 ~ "^## \\[" v "\\]" { found = 1; print "# Kestrova " v; next }
   found && /^## / { exit }
@@ -61,29 +57,17 @@ if [ $all_debian = 1 ] && [ ! -f tools/check-debian.sh ]; then
   echo "--all-debian: tools/check-debian.sh, the chroot check that builds the other Debian releases' packages, is not in this tree" >&2
   exit 1
 fi
-sfml_source=../shared/third_party/SFML-2.5.1-mingw-x64-source.tar.gz
-if [ -z "${KESTROVA_SFML_SOURCE:-}" ] && [ -f "$sfml_source" ]; then
-  KESTROVA_SFML_SOURCE="$(cd "$(dirname "$sfml_source")" && pwd)/$(basename "$sfml_source")"
-fi
-[ -n "${KESTROVA_SFML_SOURCE:-}" ] || { echo "KESTROVA_SFML_SOURCE must name SFML 2.5.1's source (see tools/build-windows.sh)" >&2; exit 2; }
-export KESTROVA_SFML_SOURCE
-export KESTROVA_SFML_CACHE=${KESTROVA_SFML_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/kestrova/sfml-2.5.1-mingw-x64}
+find_sfml_source || usage_error "KESTROVA_SFML_SOURCE must name SFML 2.5.1's source (see tools/build-windows.sh)"
+export KESTROVA_SFML_CACHE=${KESTROVA_SFML_CACHE:-$CACHE_HOME/sfml-2.5.1-mingw-x64}
 
-mkdir -p "$1"
-OUT=$(cd "$1" && pwd)
-WORK=$(realpath -m "${BUILD_RELEASE:-build-release}")
+OUT=$(from_start "$1")
+mkdir -p "$OUT"
+take_build build-release
+WORK=$BUILD
 mkdir -p "$WORK"
 # Only what this run makes ends up in the folder.
 rm -f "$OUT"/kestrova_*.deb "$OUT"/kestrova-windows-x64.zip "$OUT"/openal-soft-*.tar.gz \
   "$OUT"/kestrova-*.tar.gz "$OUT"/RELEASE-NOTES.md "$OUT"/SHA256SUMS
-
-lane() {
-  local name=$1 start=$SECONDS
-  shift
-  echo "=== $name"
-  "$@"
-  echo "=== $name took $((SECONDS - start)) s"
-}
 
 source_archive() {
   # Every file dated by the commit, owned by no one; gzip without a name
@@ -93,7 +77,7 @@ source_archive() {
 
 windows_zip() {
   bash tools/build-windows.sh "$WORK/windows"
-  cp "$WORK/windows/kestrova-windows-x64.zip" "$WORK/windows/openal-soft-1.23.1.tar.gz" "$OUT/"
+  cp "$WORK/windows/kestrova-windows-x64.zip" "$WORK/windows/$OPENAL_ARCHIVE" "$OUT/"
 }
 
 debian_here() {
@@ -122,7 +106,7 @@ fi
 printf '%s\n' "$notes" >"$OUT/RELEASE-NOTES.md"
 (
   cd "$OUT"
-  published=(kestrova-$version.tar.gz kestrova-windows-x64.zip openal-soft-1.23.1.tar.gz RELEASE-NOTES.md)
+  published=(kestrova-$version.tar.gz kestrova-windows-x64.zip "$OPENAL_ARCHIVE" RELEASE-NOTES.md)
   if [ $deb = 1 ]; then published+=(kestrova_*.deb); fi
   sha256sum "${published[@]}" | LC_ALL=C sort -k2 >SHA256SUMS
   echo "release $version in $OUT:"

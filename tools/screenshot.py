@@ -2,10 +2,13 @@
 """Plays a short game between the two built programs under Xvfb and saves a
 picture of the server's window mid-rally to docs/screenshot.png.
 
-Usage: tools/screenshot.py [BUILD_DIR] (default: build, or KESTROVA_BUILD_DIR)
-Needs Xvfb, xdotool and ImageMagick (tools/install-deps.sh installs them).
+Usage: tools/screenshot.py
+Environment: BUILD, the build folder holding both programs (default build).
+Needs Xvfb, xdotool and ImageMagick (tools/install-deps.sh installs them); each
+program gets a display of its own, so none is needed here.
 """
 
+import argparse
 import os
 import sys
 
@@ -28,9 +31,8 @@ def mid_rally(relay):
 
 
 def main():
-    if len(sys.argv) > 1:
-        os.environ["KESTROVA_BUILD_DIR"] = sys.argv[1]
-    os.environ.setdefault("KESTROVA_BUILD_DIR", os.path.join(ROOT, "build"))
+    argparse.ArgumentParser(usage="tools/screenshot.py", description=__doc__.split("\n\n")[0]).parse_args()
+    os.environ["KESTROVA_BUILD_DIR"] = os.path.abspath(os.environ.get("BUILD") or os.path.join(ROOT, "build"))
     target = os.path.join(ROOT, "docs", "screenshot.png")
     os.makedirs(os.path.dirname(target), exist_ok=True)
 

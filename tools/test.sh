@@ -9,14 +9,20 @@
 #               Linux test, and the Windows ones where the SFML source and wine
 #               are at hand (tools/check-skips.py). CI's host lane uses it.
 #
-# Environment: BUILD (default build); CMAKE_ARGS and CTEST_ARGS, more
-# arguments for cmake and ctest; KESTROVA_LEAVE_OUT, labels of tests left out
-# of the run, e.g. "windows netem" where another run covers them (the Windows
-# build's cross-compile check goes with "windows", and so do its packages).
-set -euo pipefail
+# Environment: BUILD, the build folder (default build); CMAKE_ARGS and
+# CTEST_ARGS, more arguments for cmake and ctest; KESTROVA_LEAVE_OUT, labels of
+# tests left out of the run, e.g. "windows netem" where another run covers
+# them (the Windows build's cross-compile check goes with "windows", and so do
+# its packages).
+. "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
+USAGE="tools/test.sh [--no-skips]"
 no_skips=
-if [ "${1:-}" = --no-skips ]; then no_skips=1; fi
-cd "$(dirname "$0")/.."
+if [ "${1:-}" = --no-skips ]; then
+  no_skips=1
+  shift
+fi
+count_args 0 0 "$@"
+take_build build
 read -ra leave_out <<<"${KESTROVA_LEAVE_OUT:-}"
 groups=(all)
 exclude=()
@@ -27,20 +33,15 @@ for label in "${leave_out[@]}"; do
   esac
 done
 bash tools/install-deps.sh "${groups[@]}"
-BUILD=${BUILD:-build}
 cmake -S . -B "$BUILD" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKESTROVA_TESTS=ON -DKESTROVA_BENCH=ON ${CMAKE_ARGS:-}
 cmake --build "$BUILD" -j "$(nproc)"
-junit="$(cd "$BUILD" && pwd)/ctest-results.xml"
-run=(ctest --test-dir "$BUILD" --output-on-failure -j "$(nproc)" --output-junit "$junit" ${CTEST_ARGS:-})
+run=(ctest --test-dir "$BUILD" --output-on-failure -j "$(nproc)" --output-junit "$BUILD/ctest-results.xml"
+     ${CTEST_ARGS:-})
 if [ ${#exclude[@]} -gt 0 ]; then
   run+=(-LE "$(IFS='|'; echo "${exclude[*]}")")
   echo "leaving out the tests labelled ${exclude[*]}"
 fi
-if [ -z "${DISPLAY:-}" ]; then
-  xvfb-run -a -s "-screen 0 1600x1200x24" "${run[@]}"
-else
-  "${run[@]}"
-fi
+on_display "${run[@]}"
 if [ -n "$no_skips" ]; then
-  python3 tools/check-skips.py "$BUILD" "$junit"
+  BUILD=$BUILD python3 tools/check-skips.py
 fi

@@ -41,7 +41,7 @@ class Release(unittest.TestCase):
 
     def release(self, name):
         out = os.path.join(self.work, name)
-        env = dict(os.environ, BUILD_RELEASE=os.path.join(self.work, "build-" + name),
+        env = dict(os.environ, BUILD=os.path.join(self.work, "build-" + name),
                    KESTROVA_OPENAL_SOURCE=self.openal)
         result = subprocess.run(["bash", "tools/release.sh", "--skip-deb", out], cwd=self.clone, env=env,
                                 capture_output=True, text=True, timeout=1500)

@@ -1,0 +1,208 @@
+# What every script in tools/ shares, kept here once. Each script sources it
+# first thing:
+#
+#   . "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
+#
+# Sourcing it turns on strict mode (set -euo pipefail), notes the folder the
+# script was started from (STARTED_IN) and moves to the repository's root
+# (ROOT). A relative path a user hands in, as an argument or as BUILD, is
+# taken from where the script was started; a script's own defaults are under
+# the root.
+#
+# Arguments   USAGE, the script's usage line, set by the script after this.
+#             usage_error [WHY]    WHY and the usage line on stderr, status 2
+#             count_args MIN MAX "$@"
+#                                  -h or --help prints the script's header;
+#                                  an option it does not know, or too few or
+#                                  too many arguments, is a usage error
+# Build       take_build DEFAULT   BUILD, the script's build folder, from the
+#                                  environment or DEFAULT, made absolute. The
+#                                  variable stays the script's own: the
+#                                  scripts and tests it starts take theirs.
+# Time        lane NAME COMMAND... runs COMMAND as a named lane and prints its
+#                                  time; a lane that fails says so at exit
+#             step TEXT            marks a step, with the seconds since start
+# Clean-up    at_exit COMMAND      runs COMMAND when the script ends, last
+#                                  registered first; EXIT_STATUS is the status
+#                                  the script ends with
+# Display     on_display COMMAND...
+#                                  runs COMMAND on this display, or under
+#                                  xvfb-run at 1600x1200x24 where there is none
+# Sanitizers  SANITIZE_FLAGS       clang's AddressSanitizer and
+#                                  UndefinedBehaviorSanitizer, no recovery
+#             sanitizer_env FOLDER [REPORTS]
+#                                  the run-time options, the leak suppressions
+#                                  and the GL driver shim (built into FOLDER);
+#                                  with REPORTS, reports also go to files there
+# Third party SFML_ARCHIVE, OPENAL_ARCHIVE  the source archives' names
+#             THIRD_PARTY          where a machine keeps them beside the clone
+#             CACHE_HOME           where builds outlive a checkout
+#             find_sfml_source     KESTROVA_SFML_SOURCE, or the copy in
+#                                  THIRD_PARTY; exported; fails without either
+#             openal_source        KESTROVA_OPENAL_SOURCE, or the archive beside
+#                                  SFML's source, or in THIRD_PARTY
+# Version     project_version      the version in CMakeLists.txt's project()
+
+set -euo pipefail
+STARTED_IN=$PWD
+ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+cd "$ROOT"
+
+# --- arguments ---------------------------------------------------------------
+
+USAGE=$(basename "$0")
+
+usage_error() {
+  [ $# -eq 0 ] || echo "$(basename "$0"): $*" >&2
+  echo "usage: $USAGE" >&2
+  exit 2
+}
+
+# The comment at the top of the script, without its comment marks.
+show_help() {
+  sed -n '2,/^[^#]/{/^#/!q;s/^# \{0,1\}//;p}' "$0"
+  exit 0
+}
+
+count_args() {
+  local min=$1 max=$2 arg
+  shift 2
+  for arg in "$@"; do
+    case $arg in
+      -h | --help) show_help ;;
+      -?*) usage_error "unknown option $arg" ;;
+    esac
+  done
+  [ $# -ge "$min" ] || usage_error "too few arguments"
+  [ $# -le "$max" ] || usage_error "too many arguments"
+}
+
+# A path the user gave, from where the script was started.
+from_start() {
+  case $1 in
+    /*) realpath -m -- "$1" ;;
+    *) realpath -m -- "$STARTED_IN/$1" ;;
+  esac
+}
+
+# --- the build folder --------------------------------------------------------
+
+take_build() {
+  if [ -n "${BUILD:-}" ]; then
+    BUILD=$(from_start "$BUILD")
+  else
+    case $1 in
+      /*) BUILD=$1 ;;
+      *) BUILD=$ROOT/$1 ;;
+    esac
+  fi
+  export -n BUILD
+}
+
+# --- time and clean-up -------------------------------------------------------
+
+_lanes=()
+_lane_starts=()
+_at_exit=()
+EXIT_STATUS=0
+
+lane() {
+  local name=$1 start=$SECONDS
+  shift
+  _lanes+=("$name")
+  _lane_starts+=("$start")
+  echo "=== $name"
+  "$@"
+  unset '_lanes[-1]' '_lane_starts[-1]'
+  echo "=== $name took $((SECONDS - start)) s"
+}
+
+step() {
+  echo "--- $* ($SECONDS s)"
+}
+
+at_exit() {
+  _at_exit=("$1" "${_at_exit[@]}")
+}
+
+_on_exit() {
+  EXIT_STATUS=$?
+  set +e
+  local command i
+  for command in "${_at_exit[@]}"; do eval "$command"; done
+  if [ "$EXIT_STATUS" -ne 0 ]; then
+    for ((i = ${#_lanes[@]} - 1; i >= 0; i--)); do
+      echo "=== ${_lanes[i]} FAILED (exit $EXIT_STATUS) after $((SECONDS - _lane_starts[i])) s" >&2
+    done
+  fi
+  exit "$EXIT_STATUS"
+}
+trap _on_exit EXIT
+trap 'exit 130' INT
+trap 'exit 143' TERM
+
+# --- a display -----------------------------------------------------------------
+
+on_display() {
+  if [ -n "${DISPLAY:-}" ]; then
+    "$@"
+  else
+    xvfb-run -a -s "-screen 0 1600x1200x24" "$@"
+  fi
+}
+
+# --- sanitizers ----------------------------------------------------------------
+
+SANITIZE_FLAGS="-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer"
+
+sanitizer_env() {
+  local folder=$1 reports=${2:-}
+  local common="halt_on_error=1:abort_on_error=0:exitcode=66:print_stacktrace=1"
+  local asan="$common:detect_leaks=1:detect_stack_use_after_return=1:strict_string_checks=1"
+  asan+=":check_initialization_order=1"
+  export ASAN_OPTIONS="$asan${reports:+:log_path=$reports/asan}"
+  export UBSAN_OPTIONS="$common${reports:+:log_path=$reports/ubsan}"
+  export LSAN_OPTIONS="suppressions=$ROOT/tools/lsan-suppressions.txt:print_suppressions=0"
+  # Mesa's driver must stay mapped until the leak check: see the shim's comment.
+  mkdir -p "$folder"
+  cc -shared -fPIC -O2 -o "$folder/keep-gl-driver-loaded.so" "$ROOT/tools/keep-gl-driver-loaded.c" -ldl
+  export LD_PRELOAD="$folder/keep-gl-driver-loaded.so${LD_PRELOAD:+:$LD_PRELOAD}"
+}
+
+# --- third-party sources ---------------------------------------------------------
+
+SFML_ARCHIVE=SFML-2.5.1-mingw-x64-source.tar.gz
+OPENAL_ARCHIVE=openal-soft-1.23.1.tar.gz
+THIRD_PARTY=$(realpath -m "$ROOT/../shared/third_party")
+CACHE_HOME=${XDG_CACHE_HOME:-$HOME/.cache}/kestrova
+
+find_sfml_source() {
+  if [ -z "${KESTROVA_SFML_SOURCE:-}" ] && [ -f "$THIRD_PARTY/$SFML_ARCHIVE" ]; then
+    KESTROVA_SFML_SOURCE=$THIRD_PARTY/$SFML_ARCHIVE
+  fi
+  [ -n "${KESTROVA_SFML_SOURCE:-}" ] || return 1
+  export KESTROVA_SFML_SOURCE
+}
+
+openal_source() {
+  local beside
+  if [ -n "${KESTROVA_OPENAL_SOURCE:-}" ]; then
+    echo "$KESTROVA_OPENAL_SOURCE"
+    return
+  fi
+  beside=$(dirname "${KESTROVA_SFML_SOURCE:-.}")/$OPENAL_ARCHIVE
+  if [ -n "${KESTROVA_SFML_SOURCE:-}" ] && [ -f "$beside" ]; then
+    echo "$beside"
+  else
+    echo "$THIRD_PARTY/$OPENAL_ARCHIVE"
+  fi
+}
+
+# --- the version -----------------------------------------------------------------
+
+project_version() {
+  local version
+  version=$(sed -n 's/^project(Kestrova VERSION \([0-9.]*\).*/\1/p' "$ROOT/CMakeLists.txt")
+  [ -n "$version" ] || { echo "no project(Kestrova VERSION ...) in CMakeLists.txt" >&2; return 1; }
+  echo "$version"
+}

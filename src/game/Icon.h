@@ -6,7 +6,7 @@ namespace sf {
 class Window;
 }
 
-// The game's icon: the same drawing as the menus' icon (tools/make_icon.py),
+// The game's icon: the same drawing as the menus' icon (tools/make-icon.py),
 // built into the programs so that no file beside them is needed.
 struct IconImage {
     unsigned width;

@@ -1,13 +1,17 @@
 """What the windows show, read from captures of the real programs."""
 
+import importlib.util
 import os
-import sys
 import unittest
 
 import kestrova_e2e as k
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__)))), "tools"))
-import make_icon  # noqa: E402
+# The drawing the icon files are made from, in tools/make-icon.py.
+_icon_script = os.path.join(os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__)))),
+                            "tools", "make-icon.py")
+_icon_spec = importlib.util.spec_from_file_location("make_icon", _icon_script)
+make_icon = importlib.util.module_from_spec(_icon_spec)
+_icon_spec.loader.exec_module(make_icon)
 
 def waiting_screen_shown(picture):
     return (len(picture.text_lines(k.MESSAGE_BOX)) == 1 and picture.count_white(k.CLIENT_SCORE_BOX) > 0

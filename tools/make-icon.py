@@ -13,11 +13,16 @@ Writes into packaging/icons:
 
 The output is deterministic, so running this again gives the committed files
 byte for byte.
+
+Usage: tools/make-icon.py [OUTDIR]   (default: packaging/icons)
+Environment: none.
 """
+import argparse
 import os
 import struct
-import sys
 import zlib
+
+ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 
 GRID = 8
 BLACK = (0, 0, 0)
@@ -125,4 +130,6 @@ def main(out_dir):
 
 
 if __name__ == "__main__":
-    main(sys.argv[1] if len(sys.argv) > 1 else "packaging/icons")
+    parser = argparse.ArgumentParser(usage="tools/make-icon.py [OUTDIR]", description=__doc__.split("\n\n")[0])
+    parser.add_argument("outdir", nargs="?", default=os.path.join(ROOT, "packaging", "icons"))
+    main(parser.parse_args().outdir)

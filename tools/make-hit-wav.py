@@ -4,11 +4,17 @@
 A 45 ms tone at 880 Hz with a soft square edge and a fast exponential decay,
 16-bit mono PCM at 22050 Hz. The output is deterministic, so running this
 again gives the committed file byte for byte.
+
+Usage: tools/make-hit-wav.py [FILE]   (default: assets/hit.wav)
+Environment: none.
 """
+import argparse
 import math
+import os
 import struct
-import sys
 import wave
+
+ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 
 RATE = 22050
 SECONDS = 0.045
@@ -36,4 +42,6 @@ def main(path):
 
 
 if __name__ == "__main__":
-    main(sys.argv[1] if len(sys.argv) > 1 else "assets/hit.wav")
+    parser = argparse.ArgumentParser(usage="tools/make-hit-wav.py [FILE]", description=__doc__.split("\n\n")[0])
+    parser.add_argument("file", nargs="?", default=os.path.join(ROOT, "assets", "hit.wav"))
+    main(parser.parse_args().file)

@@ -8,6 +8,46 @@ import unittest
 import kestrova_e2e as k
 from drill_support import DrillCase
 
+def ball_cell(picture):
+    """The cell the ball is drawn in, or None when it is not on the field."""
+    pattern, pos = bytes(k.YELLOW), picture.rgb.find(bytes(k.YELLOW))
+    while pos >= 0 and pos % 3:
+        pos = picture.rgb.find(pattern, pos + 1)
+    if pos < 0:
+        return None
+    return (pos // 3) % picture.width // k.CELL, (pos // 3) // picture.width // k.CELL
+
+
+class WallTurn:
+    """Follows the ball from capture to capture until it has turned at the top
+    or bottom wall, where the server plays the hit sound (or tries to): seen
+    within a few rows of a wall, then further from it while still travelling
+    away from the serve's column (the same rally). A ball served at one row a
+    step scores before it gets near either wall; the next serve tries again."""
+
+    NEAR = 9  # rows from the wall; a ball at two rows a step gets this close between captures
+
+    def __init__(self):
+        self.closest = None
+
+    def __call__(self, picture):
+        cell = ball_cell(picture)
+        if cell is None:
+            return False
+        column, row = cell
+        gap = min(row - 1, k.ROWS - 2 - row)
+        across = abs(column - k.COLUMNS // 2)
+        if self.closest is not None:
+            closest_gap, closest_across = self.closest
+            if across < closest_across:
+                self.closest = None  # a new rally
+            elif gap > closest_gap + 2:
+                return True
+        if gap <= self.NEAR and (self.closest is None or gap < self.closest[0]):
+            self.closest = (gap, across)
+        return False
+
+
 def asset_bytes(name):
     with open(os.path.join(k.build_dir(), name), "rb") as f:
         return f.read()
@@ -65,7 +105,10 @@ class BrokenAssets(DrillCase):
                 # Serve: the hits sound, or try to, from whatever loaded.
                 server.focus()
                 server.display.key_down("space")
-                time.sleep(4)  # a rally's worth of frames with the broken sound
+                # Space stays held, so each point is followed by the next serve:
+                # about one serve in two turns at a wall, one every 3.5 s, and
+                # the game lasts at least ten of them.
+                server.wait_for_picture(WallTurn(), 60, "the ball turning at a wall with the broken sound")
                 self.assertTrue(server.program.running() and client.program.running(), "both still playing")
                 client.focus()
                 client.display.press("Escape")

@@ -1,412 +1,741 @@
 #!/usr/bin/env python3
-"""Breaks the game's rules one line at a time and tells which fast test noticed.
+"""Breaks the game's rules one fault at a time and tells which fast test notices.
 
-Each fault below is one single-line change to the rules of play, the paddles,
-the ball or the two messages: a statement dropped, a comparison flipped, a
-constant shifted by one, a branch swapped or a sign changed. For each one the
-sweep writes the faulty line, rebuilds the fast test programs, runs the fast
-suites (labels unit, display and net) and puts the line back. A fault that no
+Each fault below is one small change to the rules of play, the paddles, the
+ball or the two messages: a statement dropped, a comparison flipped, a
+constant shifted by one, a branch swapped or a sign changed. A fault that no
 test notices is a rule nobody guards.
 
-Run it by hand on a scratch copy of the tree, never beside work in progress:
-the sources are rewritten while it runs (and restored, even on Ctrl-C). Build
-the scratch copy without optimisation (cmake -DCMAKE_BUILD_TYPE=Debug): a
-fault then rebuilds in a few seconds. The
-gtest programs run once each, whole, rather than a process per test as ctest
-does, which makes a fault take seconds to judge instead of a minute.
+A fault is anchored to the C++ function, method or constant it lives in, by
+the name the code gives it (Field::UpdateServer, Peggle::Update,
+kWinningScore; a namespace or class the definition sits in counts as part of
+its name), and to a pattern within it: the text to change, with any run of
+blanks matching any other (or a regular expression, written "re:..."), and
+which occurrence when there are several. No file and no line is written down:
+every source under src/ is searched for the definition, so a fault survives
+its function moving to another file. An anchor that finds no definition, two
+of them, or not exactly the occurrences it names, is reported, never guessed.
 
-Usage: tools/fault-sweep.py [--build DIR] [--list] [NAME...]
-  NAME     only the faults whose name contains one of these words
-  --list   print the faults and stop
-Prints one line per fault, "caught by TEST[, ...]" (the tests of the first
-programs that noticed) or "MISSED", then a summary;
-exits 1 when a fault was missed or did not build.
+The sweep never touches the working tree. It makes a git worktree of HEAD in
+a temporary folder (uncommitted changes are not swept), builds it there
+without optimisation, so a fault rebuilds in seconds, and removes both at the
+end. For each fault it writes the fault, builds the unit programs of the rules
+and the pieces and runs them, stopping at the first failing test; only a fault
+they let through builds and runs the rest of the fast suites (labels unit,
+display and net), again up to the first failing test. Then the source is put
+back. A gtest program runs once, whole, rather than a process per test as
+ctest does, which makes a fault take seconds to judge instead of a minute.
+
+Usage: tools/fault-sweep.py [--list | --check-anchors] [--limit N] [NAME...]
+  NAME             only the faults whose name contains one of these words
+  --limit N        only the first N of the faults chosen
+  --list           print each fault chosen, where its anchor resolves in the
+                   working tree and the change; no build
+  --check-anchors  resolve every fault chosen in the working tree and report
+                   each anchor that does not resolve; no build
+Output: the table of docs/fault-sweep.md, in markdown, on standard output:
+the commit swept, then a row per fault as it is judged (the first test that
+failed, "MISSED" or "DID NOT BUILD"), then a summary. Progress goes to
+standard error. Exits 1 when a fault was missed, did not build or did not
+resolve.
+Environment: DISPLAY, for the display tests (without one the sweep runs
+itself under xvfb-run, as tools/lib.sh does for every script); TMPDIR, where
+the worktree and its build go (about 1 GB).
 """
 
 import argparse
+import collections
 import json
 import os
 import re
+import shutil
 import signal
 import subprocess
 import sys
 import tempfile
+import time
 import xml.etree.ElementTree as ElementTree
 from pathlib import Path
 
 ROOT = Path(__file__).resolve().parent.parent
 LABELS = "^(unit|display|net)$"
-FIRST_PROGRAMS = {"game_tests", "pieces_tests"}
+# The unit programs of the rules and the pieces: they judge most faults in a
+# second, so they are built and run first.
+FIRST_PROGRAMS = ("game_tests", "pieces_tests")
+PROGRAM_TIMEOUT = 180
 
-FIELD = "src/game/Field.cpp"
-PEGGLE = "src/pieces/Peggle.cpp"
-PAD = "src/pieces/Pad.cpp"
+# name: what the fault breaks; scope: the function, method or constant it lives
+# in; find: the text changed (blanks loose; "re:" for a regular expression);
+# replace: what is written instead (DROP: the statement goes, an empty one
+# stays); nth: which occurrence of find in the scope, from 1, when there are
+# several (without it there must be exactly one).
+Fault = collections.namedtuple("Fault", "name scope find replace nth", defaults=(None,))
+DROP = None
 
-# (name, file, original line, faulty line[, which occurrence, from 1]).
-# Lines are compared without their indentation, which the faulty line keeps;
-# an empty faulty line drops the statement.
 FAULTS = [
     # Rules of play: serving, scoring, stepping, moving the paddles.
-    ("win_at_11", FIELD, "constexpr int kWinningScore = 10;", "constexpr int kWinningScore = 11;"),
-    ("no_end_at_10", FIELD,
-     "if (_nClientScore == kWinningScore || _nServerScore == kWinningScore) EndGame();", ""),
-    ("end_needs_both_10", FIELD,
-     "if (_nClientScore == kWinningScore || _nServerScore == kWinningScore) EndGame();",
-     "if (_nClientScore == kWinningScore && _nServerScore == kWinningScore) EndGame();"),
-    ("client_action_not_cleared", FIELD, "_acaoCliente = 0;", ""),
-    ("client_up_sends_down", FIELD, "_acaoCliente = 1;", "_acaoCliente = -1;"),
-    ("client_down_sends_up", FIELD, "_acaoCliente = -1;", "_acaoCliente = 1;"),
-    ("client_down_wins", FIELD, "if (keys.up)", "if (keys.down)", 1),
-    ("hit_flag_not_cleared", FIELD, "_hadBip = 0;", ""),
-    ("space_never_serves", FIELD, "if (!_peggle->IsMoving() && keys.space) _peggle->Start();", ""),
-    ("space_serves_while_moving", FIELD, "if (!_peggle->IsMoving() && keys.space) _peggle->Start();",
-     "if (keys.space) _peggle->Start();"),
-    ("column_0_scores", FIELD, "if (x < 0 || x > kColumns - 1) {", "if (x <= 0 || x > kColumns - 1) {"),
-    ("column_99_scores", FIELD, "if (x < 0 || x > kColumns - 1) {", "if (x < 0 || x > kColumns - 2) {"),
-    ("column_100_no_point", FIELD, "if (x < 0 || x > kColumns - 1) {", "if (x < 0 || x > kColumns) {"),
-    ("left_exit_scores_for_client", FIELD, "if (x < 0)", "if (x > 0)"),
-    ("server_point_counts_2", FIELD, "_nServerScore += 1;", "_nServerScore += 2;"),
-    ("no_server_point", FIELD, "_nServerScore += 1;", ""),
-    ("no_client_point", FIELD, "_nClientScore += 1;", ""),
-    ("point_keeps_ball", FIELD, "_peggle->Reset();", ""),
-    ("point_keeps_client_paddle", FIELD, "_clientPad->Reset();", ""),
-    ("point_keeps_server_paddle", FIELD, "_serverPad->Reset();", ""),
-    ("right_mover_meets_left_paddle", FIELD, "} else if (_peggle->GetVelocity().x > 0) {",
-     "} else if (_peggle->GetVelocity().x < 0) {"),
-    ("right_paddle_hit_unflagged", FIELD, "_hadBip = PeggleHit_SP();", "PeggleHit_SP();"),
-    ("left_paddle_hit_unflagged", FIELD, "_hadBip = PeggleHit_CP();", "PeggleHit_CP();"),
-    ("client_action_ignored", FIELD, "_clientPad->Update(_acaoCliente);", ""),
-    ("client_action_reversed", FIELD, "_clientPad->Update(_acaoCliente);", "_clientPad->Update(-_acaoCliente);"),
-    ("server_down_wins", FIELD, "if (keys.up)", "if (keys.down)", 2),
-    ("server_up_moves_down", FIELD, "_serverPad->MoveUp();", "_serverPad->MoveDown();"),
-    ("server_down_ignored", FIELD, "_serverPad->MoveDown();", ""),
+    Fault("win_at_11", "kWinningScore", "= 10", "= 11"),
+    Fault("no_end_at_10", "Field::Update",
+          "if (_nClientScore == kWinningScore || _nServerScore == kWinningScore) EndGame();", DROP),
+    Fault("end_needs_both_10", "Field::Update", "_nClientScore == kWinningScore || _nServerScore == kWinningScore",
+          "_nClientScore == kWinningScore && _nServerScore == kWinningScore"),
+    Fault("client_action_not_cleared", "Field::Update", "_acaoCliente = 0;", DROP),
+    Fault("client_up_sends_down", "Field::Update", "_acaoCliente = 1;", "_acaoCliente = -1;"),
+    Fault("client_down_sends_up", "Field::Update", "_acaoCliente = -1;", "_acaoCliente = 1;"),
+    Fault("client_down_wins", "Field::Update", "if (keys.up)", "if (keys.down)"),
+    Fault("hit_flag_not_cleared", "Field::UpdateServer", "_hadBip = 0;", DROP),
+    Fault("space_never_serves", "Field::UpdateServer", "if (!_peggle->IsMoving() && keys.space) _peggle->Start();",
+          DROP),
+    Fault("space_serves_while_moving", "Field::UpdateServer", "!_peggle->IsMoving() && keys.space", "keys.space"),
+    Fault("column_0_scores", "Field::UpdateServer", "x < 0 || x > kColumns - 1", "x <= 0 || x > kColumns - 1"),
+    Fault("column_99_scores", "Field::UpdateServer", "x > kColumns - 1", "x > kColumns - 2"),
+    Fault("column_100_no_point", "Field::UpdateServer", "x > kColumns - 1", "x > kColumns"),
+    Fault("left_exit_scores_for_client", "Field::UpdateServer", "if (x < 0)", "if (x > 0)"),
+    Fault("server_point_counts_2", "Field::UpdateServer", "_nServerScore += 1", "_nServerScore += 2"),
+    Fault("no_server_point", "Field::UpdateServer", "_nServerScore += 1;", DROP),
+    Fault("no_client_point", "Field::UpdateServer", "_nClientScore += 1;", DROP),
+    Fault("point_keeps_ball", "Field::UpdateServer", "_peggle->Reset();", DROP),
+    Fault("point_keeps_client_paddle", "Field::UpdateServer", "_clientPad->Reset();", DROP),
+    Fault("point_keeps_server_paddle", "Field::UpdateServer", "_serverPad->Reset();", DROP),
+    Fault("right_mover_meets_left_paddle", "Field::UpdateServer", "_peggle->GetVelocity().x > 0",
+          "_peggle->GetVelocity().x < 0"),
+    Fault("right_paddle_hit_unflagged", "Field::UpdateServer", "_hadBip = PeggleHit_SP();", "PeggleHit_SP();"),
+    Fault("left_paddle_hit_unflagged", "Field::UpdateServer", "_hadBip = PeggleHit_CP();", "PeggleHit_CP();"),
+    Fault("client_action_ignored", "Field::UpdateServer", "_clientPad->Update(_acaoCliente);", DROP),
+    Fault("client_action_reversed", "Field::UpdateServer", "_clientPad->Update(_acaoCliente)",
+          "_clientPad->Update(-_acaoCliente)"),
+    Fault("server_down_wins", "Field::UpdateServer", "if (keys.up)", "if (keys.down)"),
+    Fault("server_up_moves_down", "Field::UpdateServer", "_serverPad->MoveUp()", "_serverPad->MoveDown()"),
+    Fault("server_down_ignored", "Field::UpdateServer", "_serverPad->MoveDown();", DROP),
     # The left paddle's collision.
-    ("left_ahead_keeps_row", FIELD, "const sf::Vector2i ahead = b + sf::Vector2i(-1, v.y);",
-     "const sf::Vector2i ahead = b + sf::Vector2i(-1, 0);"),
-    ("left_ahead_wrong_way", FIELD, "const sf::Vector2i ahead = b + sf::Vector2i(-1, v.y);",
-     "const sf::Vector2i ahead = b + sf::Vector2i(-1, -v.y);"),
-    ("left_placement_a_column_late", FIELD, "if (b.x == p.x + 2 && _clientPad->IsHitAt(ahead)) {",
-     "if (b.x == p.x + 3 && _clientPad->IsHitAt(ahead)) {"),
-    ("left_placement_on_any_row", FIELD, "if (b.x == p.x + 2 && _clientPad->IsHitAt(ahead)) {",
-     "if (b.x == p.x + 2) {"),
-    ("left_placed_a_column_off", FIELD, "_peggle->SetPosition(sf::Vector2i(p.x + 1, b.y + v.y));",
-     "_peggle->SetPosition(sf::Vector2i(p.x + 2, b.y + v.y));"),
-    ("left_placed_on_old_row", FIELD, "_peggle->SetPosition(sf::Vector2i(p.x + 1, b.y + v.y));",
-     "_peggle->SetPosition(sf::Vector2i(p.x + 1, b.y));"),
-    ("left_placement_velocity_from_old_row", FIELD,
-     "_peggle->SetVelocity(sf::Vector2i(v.x, _clientPad->GetHitVelocity(ahead)));",
-     "_peggle->SetVelocity(sf::Vector2i(v.x, _clientPad->GetHitVelocity(b)));"),
-    ("left_placement_keeps_vertical", FIELD,
-     "_peggle->SetVelocity(sf::Vector2i(v.x, _clientPad->GetHitVelocity(ahead)));", ""),
-    ("left_placement_no_reflect", FIELD, "_peggle->ReflectH();", "", 1),
-    ("left_placement_unflagged", FIELD, "return 1;", "return 0;", 1),
-    ("left_beside_on_any_row", FIELD, "if (b.x == p.x + 1 && _clientPad->IsHitAt(b)) {", "if (b.x == p.x + 1) {"),
-    ("left_beside_one_column_off", FIELD, "if (b.x == p.x + 1 && _clientPad->IsHitAt(b)) {",
-     "if (b.x == p.x && _clientPad->IsHitAt(b)) {"),
-    ("left_beside_keeps_vertical", FIELD,
-     "_peggle->SetVelocity(sf::Vector2i(v.x, _clientPad->GetHitVelocity(b)));",
-     "_peggle->SetVelocity(sf::Vector2i(v.x, v.y));"),
-    ("left_beside_no_reflect", FIELD, "_peggle->ReflectH();", "", 2),
-    ("left_beside_no_step", FIELD, "_peggle->Update();", "", 1),
-    ("left_beside_unflagged", FIELD, "return 1;", "return 0;", 2),
-    ("left_miss_no_step", FIELD, "_peggle->Update();", "", 2),
-    ("left_miss_flagged", FIELD, "return 0;", "return 1;", 1),
+    Fault("left_ahead_keeps_row", "Field::PeggleHit_CP", "sf::Vector2i(-1, v.y)", "sf::Vector2i(-1, 0)"),
+    Fault("left_ahead_wrong_way", "Field::PeggleHit_CP", "sf::Vector2i(-1, v.y)", "sf::Vector2i(-1, -v.y)"),
+    Fault("left_placement_a_column_late", "Field::PeggleHit_CP", "b.x == p.x + 2", "b.x == p.x + 3"),
+    Fault("left_placement_on_any_row", "Field::PeggleHit_CP", "b.x == p.x + 2 && _clientPad->IsHitAt(ahead)",
+          "b.x == p.x + 2"),
+    Fault("left_placed_a_column_off", "Field::PeggleHit_CP", "sf::Vector2i(p.x + 1, b.y + v.y)",
+          "sf::Vector2i(p.x + 2, b.y + v.y)"),
+    Fault("left_placed_on_old_row", "Field::PeggleHit_CP", "sf::Vector2i(p.x + 1, b.y + v.y)",
+          "sf::Vector2i(p.x + 1, b.y)"),
+    Fault("left_placement_velocity_from_old_row", "Field::PeggleHit_CP", "_clientPad->GetHitVelocity(ahead)",
+          "_clientPad->GetHitVelocity(b)"),
+    Fault("left_placement_keeps_vertical", "Field::PeggleHit_CP",
+          "_peggle->SetVelocity(sf::Vector2i(v.x, _clientPad->GetHitVelocity(ahead)));", DROP),
+    Fault("left_placement_no_reflect", "Field::PeggleHit_CP", "_peggle->ReflectH();", DROP, 1),
+    Fault("left_placement_unflagged", "Field::PeggleHit_CP", "return 1;", "return 0;", 1),
+    Fault("left_beside_on_any_row", "Field::PeggleHit_CP", "b.x == p.x + 1 && _clientPad->IsHitAt(b)",
+          "b.x == p.x + 1"),
+    Fault("left_beside_one_column_off", "Field::PeggleHit_CP", "b.x == p.x + 1", "b.x == p.x"),
+    Fault("left_beside_keeps_vertical", "Field::PeggleHit_CP", "sf::Vector2i(v.x, _clientPad->GetHitVelocity(b))",
+          "sf::Vector2i(v.x, v.y)"),
+    Fault("left_beside_no_reflect", "Field::PeggleHit_CP", "_peggle->ReflectH();", DROP, 2),
+    Fault("left_beside_no_step", "Field::PeggleHit_CP", "_peggle->Update();", DROP, 1),
+    Fault("left_beside_unflagged", "Field::PeggleHit_CP", "return 1;", "return 0;", 2),
+    Fault("left_miss_no_step", "Field::PeggleHit_CP", "_peggle->Update();", DROP, 2),
+    Fault("left_miss_flagged", "Field::PeggleHit_CP", "return 0;", "return 1;"),
     # The right paddle's collision.
-    ("right_ahead_keeps_row", FIELD, "const sf::Vector2i ahead = b + sf::Vector2i(1, v.y);",
-     "const sf::Vector2i ahead = b + sf::Vector2i(1, 0);"),
-    ("right_placement_a_column_early", FIELD, "if (p.x == b.x + 2 && _serverPad->IsHitAt(ahead)) {",
-     "if (p.x == b.x + 3 && _serverPad->IsHitAt(ahead)) {"),
-    ("right_placement_on_any_row", FIELD, "if (p.x == b.x + 2 && _serverPad->IsHitAt(ahead)) {",
-     "if (p.x == b.x + 2) {"),
-    ("right_placed_a_column_off", FIELD, "_peggle->SetPosition(sf::Vector2i(p.x - 1, b.y + v.y));",
-     "_peggle->SetPosition(sf::Vector2i(p.x - 2, b.y + v.y));"),
-    ("right_placed_on_old_row", FIELD, "_peggle->SetPosition(sf::Vector2i(p.x - 1, b.y + v.y));",
-     "_peggle->SetPosition(sf::Vector2i(p.x - 1, b.y));"),
-    ("right_placement_velocity_from_old_row", FIELD,
-     "_peggle->SetVelocity(sf::Vector2i(v.x, _serverPad->GetHitVelocity(ahead)));",
-     "_peggle->SetVelocity(sf::Vector2i(v.x, _serverPad->GetHitVelocity(b)));"),
-    ("right_placement_no_reflect", FIELD, "_peggle->ReflectH();", "", 3),
-    ("right_placement_unflagged", FIELD, "return 1;", "return 0;", 3),
-    ("right_beside_on_any_row", FIELD, "if (p.x == b.x + 1 && _serverPad->IsHitAt(b)) {", "if (p.x == b.x + 1) {"),
-    ("right_beside_keeps_vertical", FIELD,
-     "_peggle->SetVelocity(sf::Vector2i(v.x, _serverPad->GetHitVelocity(b)));",
-     "_peggle->SetVelocity(sf::Vector2i(v.x, v.y));"),
-    ("right_beside_no_reflect", FIELD, "_peggle->ReflectH();", "", 4),
-    ("right_beside_no_step", FIELD, "_peggle->Update();", "", 3),
-    ("right_beside_unflagged", FIELD, "return 1;", "return 0;", 4),
-    ("right_miss_no_step", FIELD, "_peggle->Update();", "", 4),
-    ("right_miss_flagged", FIELD, "return 0;", "return 1;", 2),
+    Fault("right_ahead_keeps_row", "Field::PeggleHit_SP", "sf::Vector2i(1, v.y)", "sf::Vector2i(1, 0)"),
+    Fault("right_placement_a_column_early", "Field::PeggleHit_SP", "p.x == b.x + 2", "p.x == b.x + 3"),
+    Fault("right_placement_on_any_row", "Field::PeggleHit_SP", "p.x == b.x + 2 && _serverPad->IsHitAt(ahead)",
+          "p.x == b.x + 2"),
+    Fault("right_placed_a_column_off", "Field::PeggleHit_SP", "sf::Vector2i(p.x - 1, b.y + v.y)",
+          "sf::Vector2i(p.x - 2, b.y + v.y)"),
+    Fault("right_placed_on_old_row", "Field::PeggleHit_SP", "sf::Vector2i(p.x - 1, b.y + v.y)",
+          "sf::Vector2i(p.x - 1, b.y)"),
+    Fault("right_placement_velocity_from_old_row", "Field::PeggleHit_SP", "_serverPad->GetHitVelocity(ahead)",
+          "_serverPad->GetHitVelocity(b)"),
+    Fault("right_placement_no_reflect", "Field::PeggleHit_SP", "_peggle->ReflectH();", DROP, 1),
+    Fault("right_placement_unflagged", "Field::PeggleHit_SP", "return 1;", "return 0;", 1),
+    Fault("right_beside_on_any_row", "Field::PeggleHit_SP", "p.x == b.x + 1 && _serverPad->IsHitAt(b)",
+          "p.x == b.x + 1"),
+    Fault("right_beside_keeps_vertical", "Field::PeggleHit_SP", "sf::Vector2i(v.x, _serverPad->GetHitVelocity(b))",
+          "sf::Vector2i(v.x, v.y)"),
+    Fault("right_beside_no_reflect", "Field::PeggleHit_SP", "_peggle->ReflectH();", DROP, 2),
+    Fault("right_beside_no_step", "Field::PeggleHit_SP", "_peggle->Update();", DROP, 1),
+    Fault("right_beside_unflagged", "Field::PeggleHit_SP", "return 1;", "return 0;", 2),
+    Fault("right_miss_no_step", "Field::PeggleHit_SP", "_peggle->Update();", DROP, 2),
+    Fault("right_miss_flagged", "Field::PeggleHit_SP", "return 0;", "return 1;"),
     # The score texts.
-    ("score_texts_never_set", FIELD,
-     "if (_scoreTextsSet && _textClientScore == _nClientScore && _textServerScore == _nServerScore) return;",
-     "if (_textClientScore == _nClientScore && _textServerScore == _nServerScore) return;"),
-    ("score_texts_follow_client_only", FIELD,
-     "if (_scoreTextsSet && _textClientScore == _nClientScore && _textServerScore == _nServerScore) return;",
-     "if (_scoreTextsSet && _textClientScore == _nClientScore) return;"),
-    ("server_text_shows_client_score", FIELD, '_szServerScore = "Score: " + Int2Txt(_nServerScore);',
-     '_szServerScore = "Score: " + Int2Txt(_nClientScore);'),
-    ("client_text_kept", FIELD, "_textClientScore = _nClientScore;", ""),
+    Fault("score_texts_never_set", "Field::UpdateScoreTexts", "_scoreTextsSet && _textClientScore == _nClientScore",
+          "_textClientScore == _nClientScore"),
+    Fault("score_texts_follow_client_only", "Field::UpdateScoreTexts",
+          "_textClientScore == _nClientScore && _textServerScore == _nServerScore", "_textClientScore == _nClientScore"),
+    Fault("server_text_shows_client_score", "Field::UpdateScoreTexts", '_szServerScore = "Score: " + Int2Txt(_nServerScore)',
+          '_szServerScore = "Score: " + Int2Txt(_nClientScore)'),
+    Fault("client_text_kept", "Field::UpdateScoreTexts", "_textClientScore = _nClientScore;", DROP),
     # The messages.
-    ("action_ends_in_lf", FIELD, 'return Int2Txt(_acaoCliente) + "\\r\\n";', 'return Int2Txt(_acaoCliente) + "\\n";'),
-    ("action_negated", FIELD, 'return Int2Txt(_acaoCliente) + "\\r\\n";',
-     'return Int2Txt(-_acaoCliente) + "\\r\\n";'),
-    ("state_paddle_fields_swapped", FIELD,
-     "for (int value : {cp.x, cp.y, sp.x, sp.y, pg.x, pg.y, _nClientScore, _nServerScore, _hadBip}) {",
-     "for (int value : {sp.x, sp.y, cp.x, cp.y, pg.x, pg.y, _nClientScore, _nServerScore, _hadBip}) {"),
-    ("state_scores_swapped", FIELD,
-     "for (int value : {cp.x, cp.y, sp.x, sp.y, pg.x, pg.y, _nClientScore, _nServerScore, _hadBip}) {",
-     "for (int value : {cp.x, cp.y, sp.x, sp.y, pg.x, pg.y, _nServerScore, _nClientScore, _hadBip}) {"),
-    ("state_ball_row_column_swapped", FIELD,
-     "for (int value : {cp.x, cp.y, sp.x, sp.y, pg.x, pg.y, _nClientScore, _nServerScore, _hadBip}) {",
-     "for (int value : {cp.x, cp.y, sp.x, sp.y, pg.y, pg.x, _nClientScore, _nServerScore, _hadBip}) {"),
-    ("state_separator_semicolon", FIELD, "text += ',';", "text += ';';"),
-    ("state_check_665", FIELD, 'return text + "666\\r\\n";', 'return text + "665\\r\\n";'),
-    ("state_ends_in_lf", FIELD, 'return text + "666\\r\\n";', 'return text + "666\\n";'),
-    ("action_blanks_not_skipped", FIELD, "while (first != last && IsBlank(*first)) ++first;", ""),
-    ("action_space_no_blank", FIELD, "return c == ' ' || (c >= '\\t' && c <= '\\r');",
-     "return c >= '\\t' && c <= '\\r';"),
-    ("action_cr_no_blank", FIELD, "return c == ' ' || (c >= '\\t' && c <= '\\r');",
-     "return c == ' ' || (c >= '\\t' && c < '\\r');"),
-    ("action_plus_then_sign_read", FIELD, "if (first == last || *first < '0' || *first > '9') return 0;", ""),
-    ("state_without_check_applied", FIELD, "if (v[9] != 666) return;", ""),
-    ("state_check_off_by_one", FIELD, "if (v[9] != 666) return;", "if (v[9] != 665) return;"),
-    ("state_client_paddle_transposed", FIELD, "SetPosition_CP(sf::Vector2i(v[0], v[1]));",
-     "SetPosition_CP(sf::Vector2i(v[1], v[0]));"),
-    ("state_server_paddle_ignored", FIELD, "SetPosition_SP(sf::Vector2i(v[2], v[3]));", ""),
-    ("state_ball_ignored", FIELD, "SetPosition_PG(sf::Vector2i(v[4], v[5]));", ""),
-    ("state_client_score_from_server", FIELD, "SetClientScore(v[6]);", "SetClientScore(v[7]);"),
-    ("state_server_score_ignored", FIELD, "SetServerScore(v[7]);", ""),
-    ("state_hit_only_when_1", FIELD, "if (v[8] != 0) _peggle->PlayHitSound();", "if (v[8] == 1) _peggle->PlayHitSound();"),
-    ("state_hit_silent", FIELD, "if (v[8] != 0) _peggle->PlayHitSound();", ""),
-    ("set_client_score_ignored", FIELD, "_nClientScore = score;", ""),
+    Fault("action_ends_in_lf", "Field::GerarMensagemCliente", 'Int2Txt(_acaoCliente) + "\\r\\n"',
+          'Int2Txt(_acaoCliente) + "\\n"'),
+    Fault("action_negated", "Field::GerarMensagemCliente", "Int2Txt(_acaoCliente)", "Int2Txt(-_acaoCliente)"),
+    Fault("state_paddle_fields_swapped", "Field::GerarMensagemServidor", "{cp.x, cp.y, sp.x, sp.y,",
+          "{sp.x, sp.y, cp.x, cp.y,"),
+    Fault("state_scores_swapped", "Field::GerarMensagemServidor", "_nClientScore, _nServerScore, _hadBip",
+          "_nServerScore, _nClientScore, _hadBip"),
+    Fault("state_ball_row_column_swapped", "Field::GerarMensagemServidor", "pg.x, pg.y", "pg.y, pg.x"),
+    Fault("state_separator_semicolon", "Field::GerarMensagemServidor", "text += ','", "text += ';'"),
+    Fault("state_check_665", "Field::GerarMensagemServidor", 'text + "666\\r\\n"', 'text + "665\\r\\n"'),
+    Fault("state_ends_in_lf", "Field::GerarMensagemServidor", 'text + "666\\r\\n"', 'text + "666\\n"'),
+    Fault("action_blanks_not_skipped", "ReadActionNumber", "while (first != last && IsBlank(*first)) ++first;", DROP),
+    Fault("action_space_no_blank", "IsBlank", "c == ' ' || (c >= '\\t' && c <= '\\r')", "c >= '\\t' && c <= '\\r'"),
+    Fault("action_cr_no_blank", "IsBlank", "c <= '\\r'", "c < '\\r'"),
+    Fault("action_plus_then_sign_read", "ReadActionNumber",
+          "if (first == last || *first < '0' || *first > '9') return 0;", DROP),
+    Fault("state_without_check_applied", "Field::ProcessarRespostaServidor", "if (v[9] != 666) return;", DROP),
+    Fault("state_check_off_by_one", "Field::ProcessarRespostaServidor", "v[9] != 666", "v[9] != 665"),
+    Fault("state_client_paddle_transposed", "Field::ProcessarRespostaServidor", "sf::Vector2i(v[0], v[1])",
+          "sf::Vector2i(v[1], v[0])"),
+    Fault("state_server_paddle_ignored", "Field::ProcessarRespostaServidor",
+          "SetPosition_SP(sf::Vector2i(v[2], v[3]));", DROP),
+    Fault("state_ball_ignored", "Field::ProcessarRespostaServidor", "SetPosition_PG(sf::Vector2i(v[4], v[5]));", DROP),
+    Fault("state_client_score_from_server", "Field::ProcessarRespostaServidor", "SetClientScore(v[6])",
+          "SetClientScore(v[7])"),
+    Fault("state_server_score_ignored", "Field::ProcessarRespostaServidor", "SetServerScore(v[7]);", DROP),
+    Fault("state_hit_only_when_1", "Field::ProcessarRespostaServidor", "v[8] != 0", "v[8] == 1"),
+    Fault("state_hit_silent", "Field::ProcessarRespostaServidor", "if (v[8] != 0) _peggle->PlayHitSound();", DROP),
+    Fault("set_client_score_ignored", "Field::SetClientScore", "_nClientScore = score;", DROP),
     # Where the pieces start.
-    ("client_paddle_starts_a_row_low", FIELD, "const sf::Vector2i kClientPadStart(2, 32);",
-     "const sf::Vector2i kClientPadStart(2, 33);"),
-    ("server_paddle_starts_a_column_in", FIELD, "const sf::Vector2i kServerPadStart(97, 32);",
-     "const sf::Vector2i kServerPadStart(96, 32);"),
-    ("ball_starts_a_row_high", FIELD, "const sf::Vector2i kBallStart(50, 37);", "const sf::Vector2i kBallStart(50, 36);"),
+    Fault("client_paddle_starts_a_row_low", "kClientPadStart", "(2, 32)", "(2, 33)"),
+    Fault("server_paddle_starts_a_column_in", "kServerPadStart", "(97, 32)", "(96, 32)"),
+    Fault("ball_starts_a_row_high", "kBallStart", "(50, 37)", "(50, 36)"),
     # The ball.
-    ("bottom_row_72", PEGGLE, "constexpr int kBottomRow = kRows - 2;", "constexpr int kBottomRow = kRows - 3;"),
-    ("top_row_2", PEGGLE, "constexpr int kTopRow = 1;", "constexpr int kTopRow = 2;"),
-    ("serve_not_reseeded", PEGGLE, "_random.seed();", ""),
-    ("serve_always_right", PEGGLE, "_vel = sf::Vector2i(m1 != 0 ? _horizontalVel : -_horizontalVel, m2 != 0 ? vv : -vv);",
-     "_vel = sf::Vector2i(_horizontalVel, m2 != 0 ? vv : -vv);"),
-    ("serve_always_down", PEGGLE, "_vel = sf::Vector2i(m1 != 0 ? _horizontalVel : -_horizontalVel, m2 != 0 ? vv : -vv);",
-     "_vel = sf::Vector2i(m1 != 0 ? _horizontalVel : -_horizontalVel, vv);"),
-    ("serve_directions_swapped", PEGGLE,
-     "_vel = sf::Vector2i(m1 != 0 ? _horizontalVel : -_horizontalVel, m2 != 0 ? vv : -vv);",
-     "_vel = sf::Vector2i(m2 != 0 ? _horizontalVel : -_horizontalVel, m1 != 0 ? vv : -vv);"),
-    ("serve_always_speed_1", PEGGLE, "const int vv = _random.draw() % 2 + 1;", "const int vv = _random.draw() % 1 + 1;"),
-    ("serve_speed_2_or_3", PEGGLE, "const int vv = _random.draw() % 2 + 1;", "const int vv = _random.draw() % 2 + 2;"),
-    ("serve_sideways_by_thirds", PEGGLE, "const int m1 = _random.draw() % 2;", "const int m1 = _random.draw() % 3;"),
-    ("serve_not_moving", PEGGLE, "_moving = true;", ""),
-    ("warm_up_one_more", PEGGLE, "if (_warmUpDelay > 0 && _moving) {", "if (_warmUpDelay >= 0 && _moving) {"),
-    ("warm_up_one_less", PEGGLE, "if (_warmUpDelay > 0 && _moving) {", "if (_warmUpDelay > 1 && _moving) {"),
-    ("warm_up_at_rest", PEGGLE, "if (_warmUpDelay > 0 && _moving) {", "if (_warmUpDelay > 0) {"),
-    ("warm_up_count_stopped", PEGGLE, "++_loopCounter;", ""),
-    ("warm_up_holds_odd_steps", PEGGLE, "if (_loopCounter % 2 == 0) {", "if (_loopCounter % 2 == 1) {"),
-    ("warm_up_never_ends", PEGGLE, "--_warmUpDelay;", ""),
-    ("warm_up_never_holds", PEGGLE, "return;", ""),
-    ("warm_up_24_skips", "src/pieces/Peggle.h", "static constexpr int kWarmUpSkips = 25;",
-     "static constexpr int kWarmUpSkips = 24;"),
-    ("bottom_stop_at_speed_1", PEGGLE, "if (nextRow == kBottomRow + 1 && _vel.y == 2) {",
-     "if (nextRow == kBottomRow + 1 && _vel.y == 1) {"),
-    ("bottom_stop_enters_border", PEGGLE, "_pos.y += 1;  // stop on the last row instead of entering the border",
-     "_pos.y += 2;"),
-    ("bottom_stop_no_sideways", PEGGLE, "_pos.x += _vel.x;", "", 1),
-    ("bottom_stop_no_turn", PEGGLE, "ReflectV();", "", 1),
-    ("top_stop_at_speed_2_down", PEGGLE, "} else if (nextRow == kTopRow - 1 && _vel.y == -2) {",
-     "} else if (nextRow == kTopRow - 1 && _vel.y == 2) {"),
-    ("top_stop_enters_border", PEGGLE, "_pos.y -= 1;", "_pos.y -= 2;"),
-    ("top_stop_no_sideways", PEGGLE, "_pos.x += _vel.x;", "", 2),
-    ("top_stop_no_turn", PEGGLE, "ReflectV();", "", 2),
-    ("bottom_turn_when_flat", PEGGLE,
-     "if ((_pos.y == kBottomRow && _vel.y > 0) || (_pos.y == kTopRow && _vel.y < 0)) ReflectV();",
-     "if ((_pos.y == kBottomRow && _vel.y >= 0) || (_pos.y == kTopRow && _vel.y < 0)) ReflectV();"),
-    ("top_turn_when_flat", PEGGLE,
-     "if ((_pos.y == kBottomRow && _vel.y > 0) || (_pos.y == kTopRow && _vel.y < 0)) ReflectV();",
-     "if ((_pos.y == kBottomRow && _vel.y > 0) || (_pos.y == kTopRow && _vel.y <= 0)) ReflectV();"),
-    ("no_turn_on_the_walls", PEGGLE,
-     "if ((_pos.y == kBottomRow && _vel.y > 0) || (_pos.y == kTopRow && _vel.y < 0)) ReflectV();", ""),
-    ("ball_never_steps", PEGGLE, "_pos += _vel;", ""),
-    ("ball_steps_backwards", PEGGLE, "_pos += _vel;", "_pos -= _vel;"),
-    ("vertical_reflect_keeps_direction", PEGGLE, "_vel.y = -_vel.y;", ""),
-    ("vertical_reflect_silent", PEGGLE, "PlayHitSound();", "", 1),
-    ("horizontal_reflect_keeps_direction", PEGGLE, "_vel.x = -_vel.x;", ""),
-    ("horizontal_reflect_silent", PEGGLE, "PlayHitSound();", "", 2),
-    ("hit_sound_never_played", PEGGLE, "_playHit(_soundHit);", ""),
-    ("reset_keeps_ball_cell", PEGGLE, "_pos = _posReset;", ""),
-    ("reset_keeps_velocity", PEGGLE, "_vel = sf::Vector2i(0, 0);", ""),
-    ("reset_keeps_moving", PEGGLE, "_moving = false;", ""),
-    ("reset_keeps_warm_up_spent", PEGGLE, "_warmUpDelay = kWarmUpSkips;", ""),
-    ("ball_drawn_white", PEGGLE,
-     "cells.Add(static_cast<float>(_pos.x), static_cast<float>(_pos.y), sf::Color::Yellow);",
-     "cells.Add(static_cast<float>(_pos.x), static_cast<float>(_pos.y), sf::Color::White);"),
+    Fault("bottom_row_72", "kBottomRow", "kRows - 2", "kRows - 3"),
+    Fault("top_row_2", "kTopRow", "= 1", "= 2"),
+    Fault("serve_not_reseeded", "Peggle::Start", "_random.seed();", DROP),
+    Fault("serve_always_right", "Peggle::Start", "m1 != 0 ? _horizontalVel : -_horizontalVel", "_horizontalVel"),
+    Fault("serve_always_down", "Peggle::Start", "m2 != 0 ? vv : -vv", "vv"),
+    Fault("serve_directions_swapped", "Peggle::Start", "(m1 != 0 ? _horizontalVel : -_horizontalVel, m2 != 0 ? vv : -vv)",
+          "(m2 != 0 ? _horizontalVel : -_horizontalVel, m1 != 0 ? vv : -vv)"),
+    Fault("serve_always_speed_1", "Peggle::Start", "vv = _random.draw() % 2 + 1", "vv = _random.draw() % 1 + 1"),
+    Fault("serve_speed_2_or_3", "Peggle::Start", "vv = _random.draw() % 2 + 1", "vv = _random.draw() % 2 + 2"),
+    Fault("serve_sideways_by_thirds", "Peggle::Start", "m1 = _random.draw() % 2", "m1 = _random.draw() % 3"),
+    Fault("serve_not_moving", "Peggle::Start", "_moving = true;", DROP),
+    Fault("warm_up_one_more", "Peggle::Update", "_warmUpDelay > 0 && _moving", "_warmUpDelay >= 0 && _moving"),
+    Fault("warm_up_one_less", "Peggle::Update", "_warmUpDelay > 0 && _moving", "_warmUpDelay > 1 && _moving"),
+    Fault("warm_up_at_rest", "Peggle::Update", "_warmUpDelay > 0 && _moving", "_warmUpDelay > 0"),
+    Fault("warm_up_count_stopped", "Peggle::Update", "++_loopCounter;", DROP),
+    Fault("warm_up_holds_odd_steps", "Peggle::Update", "_loopCounter % 2 == 0", "_loopCounter % 2 == 1"),
+    Fault("warm_up_never_ends", "Peggle::Update", "--_warmUpDelay;", DROP),
+    Fault("warm_up_never_holds", "Peggle::Update", "return;", DROP),
+    Fault("warm_up_24_skips", "Peggle::kWarmUpSkips", "= 25", "= 24"),
+    Fault("bottom_stop_at_speed_1", "Peggle::Update", "nextRow == kBottomRow + 1 && _vel.y == 2",
+          "nextRow == kBottomRow + 1 && _vel.y == 1"),
+    Fault("bottom_stop_enters_border", "Peggle::Update", "_pos.y += 1", "_pos.y += 2"),
+    Fault("bottom_stop_no_sideways", "Peggle::Update", "_pos.x += _vel.x;", DROP, 1),
+    Fault("bottom_stop_no_turn", "Peggle::Update", "ReflectV();", DROP, 1),
+    Fault("top_stop_at_speed_2_down", "Peggle::Update", "nextRow == kTopRow - 1 && _vel.y == -2",
+          "nextRow == kTopRow - 1 && _vel.y == 2"),
+    Fault("top_stop_enters_border", "Peggle::Update", "_pos.y -= 1", "_pos.y -= 2"),
+    Fault("top_stop_no_sideways", "Peggle::Update", "_pos.x += _vel.x;", DROP, 2),
+    Fault("top_stop_no_turn", "Peggle::Update", "ReflectV();", DROP, 2),
+    Fault("bottom_turn_when_flat", "Peggle::Update", "_pos.y == kBottomRow && _vel.y > 0",
+          "_pos.y == kBottomRow && _vel.y >= 0"),
+    Fault("top_turn_when_flat", "Peggle::Update", "_pos.y == kTopRow && _vel.y < 0", "_pos.y == kTopRow && _vel.y <= 0"),
+    Fault("no_turn_on_the_walls", "Peggle::Update",
+          "if ((_pos.y == kBottomRow && _vel.y > 0) || (_pos.y == kTopRow && _vel.y < 0)) ReflectV();", DROP),
+    Fault("ball_never_steps", "Peggle::Update", "_pos += _vel;", DROP),
+    Fault("ball_steps_backwards", "Peggle::Update", "_pos += _vel", "_pos -= _vel"),
+    Fault("vertical_reflect_keeps_direction", "Peggle::ReflectV", "_vel.y = -_vel.y;", DROP),
+    Fault("vertical_reflect_silent", "Peggle::ReflectV", "PlayHitSound();", DROP),
+    Fault("horizontal_reflect_keeps_direction", "Peggle::ReflectH", "_vel.x = -_vel.x;", DROP),
+    Fault("horizontal_reflect_silent", "Peggle::ReflectH", "PlayHitSound();", DROP),
+    Fault("hit_sound_never_played", "Peggle::PlayHitSound", "_playHit(_soundHit);", DROP),
+    Fault("reset_keeps_ball_cell", "Peggle::Reset", "_pos = _posReset;", DROP),
+    Fault("reset_keeps_velocity", "Peggle::Reset", "_vel = sf::Vector2i(0, 0);", DROP),
+    Fault("reset_keeps_moving", "Peggle::Reset", "_moving = false;", DROP),
+    Fault("reset_keeps_warm_up_spent", "Peggle::Reset", "_warmUpDelay = kWarmUpSkips;", DROP),
+    Fault("ball_drawn_white", "Peggle::Draw", "sf::Color::Yellow", "sf::Color::White"),
     # The paddles.
-    ("second_row_sends_up_1", PAD, "constexpr int kHitVelocities[Pad::kLength] = {-2, -2, -1, -1, 0, 0, 0, 0, 1, 1, 2, 2};",
-     "constexpr int kHitVelocities[Pad::kLength] = {-2, -1, -1, -1, 0, 0, 0, 0, 1, 1, 2, 2};"),
-    ("eighth_row_sends_down_1", PAD, "constexpr int kHitVelocities[Pad::kLength] = {-2, -2, -1, -1, 0, 0, 0, 0, 1, 1, 2, 2};",
-     "constexpr int kHitVelocities[Pad::kLength] = {-2, -2, -1, -1, 0, 0, 0, 1, 1, 1, 2, 2};"),
-    ("last_row_sends_down_1", PAD, "constexpr int kHitVelocities[Pad::kLength] = {-2, -2, -1, -1, 0, 0, 0, 0, 1, 1, 2, 2};",
-     "constexpr int kHitVelocities[Pad::kLength] = {-2, -2, -1, -1, 0, 0, 0, 0, 1, 1, 2, 1};"),
-    ("top_row_misses", PAD, "return offset >= 0 && offset < kLength;", "return offset > 0 && offset < kLength;"),
-    ("row_below_hits", PAD, "return offset >= 0 && offset < kLength;", "return offset >= 0 && offset <= kLength;"),
-    ("paddle_reset_kept", PAD, "_pos = _posReset;", "", 1),
-    ("paddle_up_into_border", PAD, "if (_pos.y > 1) _pos.y -= 1;", "if (_pos.y > 0) _pos.y -= 1;"),
-    ("paddle_up_stops_at_2", PAD, "if (_pos.y > 1) _pos.y -= 1;", "if (_pos.y > 2) _pos.y -= 1;"),
-    ("paddle_up_by_2", PAD, "if (_pos.y > 1) _pos.y -= 1;", "if (_pos.y > 1) _pos.y -= 2;"),
-    ("paddle_down_into_border", PAD, "if (_pos.y <= 61) _pos.y += 1;", "if (_pos.y <= 62) _pos.y += 1;"),
-    ("paddle_down_stops_at_61", PAD, "if (_pos.y <= 61) _pos.y += 1;", "if (_pos.y < 61) _pos.y += 1;"),
-    ("paddle_drawn_a_cell_short", PAD, "for (int i = 0; i < kLength; ++i)", "for (int i = 0; i < kLength - 1; ++i)"),
-    ("client_up_on_any_positive", "src/pieces/ClientPad.cpp", "if (msg == 1)", "if (msg > 0)"),
-    ("client_down_on_any_negative", "src/pieces/ClientPad.cpp", "else if (msg == -1)", "else if (msg < 0)"),
-    ("client_action_up_moves_down", "src/pieces/ClientPad.cpp", "MoveUp();", "MoveDown();"),
+    Fault("second_row_sends_up_1", "kHitVelocities", "{-2, -2, -1, -1,", "{-2, -1, -1, -1,"),
+    Fault("eighth_row_sends_down_1", "kHitVelocities", "0, 0, 0, 0, 1, 1, 2, 2}", "0, 0, 0, 1, 1, 1, 2, 2}"),
+    Fault("last_row_sends_down_1", "kHitVelocities", "1, 1, 2, 2}", "1, 1, 2, 1}"),
+    Fault("top_row_misses", "Pad::IsHitAt", "offset >= 0", "offset > 0"),
+    Fault("row_below_hits", "Pad::IsHitAt", "offset < kLength", "offset <= kLength"),
+    Fault("paddle_reset_kept", "Pad::Reset", "_pos = _posReset;", DROP),
+    Fault("paddle_up_into_border", "Pad::MoveUp", "_pos.y > 1", "_pos.y > 0"),
+    Fault("paddle_up_stops_at_2", "Pad::MoveUp", "_pos.y > 1", "_pos.y > 2"),
+    Fault("paddle_up_by_2", "Pad::MoveUp", "_pos.y -= 1", "_pos.y -= 2"),
+    Fault("paddle_down_into_border", "Pad::MoveDown", "_pos.y <= 61", "_pos.y <= 62"),
+    Fault("paddle_down_stops_at_61", "Pad::MoveDown", "_pos.y <= 61", "_pos.y < 61"),
+    Fault("paddle_drawn_a_cell_short", "Pad::Draw", "i < kLength", "i < kLength - 1"),
+    Fault("client_up_on_any_positive", "ClientPad::Update", "msg == 1", "msg > 0"),
+    Fault("client_down_on_any_negative", "ClientPad::Update", "msg == -1", "msg < 0"),
+    Fault("client_action_up_moves_down", "ClientPad::Update", "MoveUp()", "MoveDown()"),
 ]
 
 
-def apply(fault):
-    """Writes the faulty line; returns the file's original text."""
-    name, rel, original, faulty = fault[:4]
-    nth = fault[4] if len(fault) > 4 else 1
-    path = ROOT / rel
-    text = path.read_text()
-    lines = text.split("\n")
-    hits = [i for i, line in enumerate(lines) if line.strip() == original]
-    if len(hits) < nth or (len(fault) == 4 and len(hits) != 1):
-        raise SystemExit(f"{name}: {rel} has {len(hits)} lines reading {original!r}")
-    i = hits[nth - 1]
-    indent = lines[i][: len(lines[i]) - len(lines[i].lstrip())]
-    lines[i] = indent + (faulty or ";")  # a dropped statement leaves an empty one
-    path.write_text("\n".join(lines))
-    return text
+# --- finding a definition in the sources ------------------------------------------
+
+class AnchorError(Exception):
+    pass
 
 
-def fast_tests(build):
-    """The fast suites as ctest lists them: the gtest programs with their working
-    folders, the other tests by name, and the build targets behind them all."""
-    out = subprocess.run(["ctest", "--test-dir", str(build), "-N", "-L", LABELS, "--show-only=json-v1"],
-                         check=True, capture_output=True, text=True).stdout
-    programs, others, targets = {}, [], set()
-    for test in json.loads(out)["tests"]:
-        command = test.get("command", [])
-        props = {p["name"]: p["value"] for p in test.get("properties", [])}
-        if any(arg.startswith("--gtest_filter=") for arg in command):
-            programs.setdefault(command[0], (props.get("WORKING_DIRECTORY", str(build)), []))[1].append(test["name"])
-        elif command and command[0].startswith(str(build)):
-            others.append(test["name"])  # a program of ours, such as a fuzz target's replay
-        if command and command[0].startswith(str(build)):
-            targets.add(Path(command[0]).name)
-    return programs, others, sorted(targets)
+class Source:
+    """A C++ file, with its comments and literals blanked out for the scan."""
+
+    def __init__(self, path, rel):
+        self.path, self.rel = path, rel
+        self.text = path.read_text()
+        self.masked, self.comments = mask(self.text)
+        self.scopes = brace_scopes(self.masked)
+
+    def line_of(self, offset):
+        return self.text.count("\n", 0, offset) + 1
+
+    def enclosing(self, offset):
+        """The braces around offset, outermost first: (open, close, kind, name)."""
+        return [s for s in self.scopes if s[0] < offset < s[1]]
+
+    def in_comment(self, offset):
+        return any(start <= offset < end for start, end in self.comments)
 
 
-def run_fast_suites(build, programs, others):
-    """Runs every fast test; returns the names of those that failed."""
-    failed = []
-    for program, (folder, _) in programs.items():
-        with tempfile.NamedTemporaryFile(suffix=".json") as report:
-            subprocess.run([program, f"--gtest_output=json:{report.name}"], cwd=folder,
-                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=300)
-            try:
-                results = json.loads(Path(report.name).read_text() or "{}")
-            except json.JSONDecodeError:
-                results = {}
-        if not results:  # crashed before writing its report
-            failed.append(Path(program).name + " (crashed)")
-            continue
-        for suite in results.get("testsuites", []):
-            for case in suite.get("testsuite", []):
-                if case.get("failures"):
-                    failed.append(f"{suite['name']}.{case['name']}")
-    if others:
-        # Names such as "Suite.Case/row  # GetParam() = row", matched literally.
-        pattern = "^(" + "|".join(re.sub(r"([][().*+?^$|\\])", r"\\\1", n) for n in others) + ")$"
-        with tempfile.TemporaryDirectory() as folder:
-            junit = Path(folder) / "junit.xml"
-            subprocess.run(["ctest", "--test-dir", str(build), "-R", pattern, "-j2", "--output-junit", str(junit)],
-                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-            cases = list(ElementTree.parse(junit).getroot().iter("testcase"))
-            if len(cases) != len(others):
-                raise SystemExit(f"ctest ran {len(cases)} of the {len(others)} tests asked for")
-            for case in cases:
-                if case.get("status") != "run":
-                    failed.append(case.get("name"))
-    return failed
+def mask(text):
+    """The text with comments and the insides of string and character literals
+    turned to blanks (line ends kept), and the spans of the comments."""
+    out, comments, i, n = list(text), [], 0, len(text)
+
+    def blank(start, end):
+        for j in range(start, end):
+            if out[j] != "\n":
+                out[j] = " "
+
+    while i < n:
+        if text.startswith("//", i) or text.startswith("/*", i):
+            if text[i + 1] == "/":
+                end = text.find("\n", i)
+                end = n if end < 0 else end
+            else:
+                end = text.find("*/", i + 2)
+                end = n if end < 0 else end + 2
+            comments.append((i, end))
+            blank(i, end)
+            i = end
+        elif text[i] in "\"'":
+            j = i + 1
+            while j < n and text[j] not in (text[i], "\n"):
+                j += 2 if text[j] == "\\" else 1
+            blank(i + 1, min(j, n))
+            i = j + 1
+        else:
+            i += 1
+    return "".join(out), comments
 
 
-def build_targets(build, names):
-    done = subprocess.run(["nice", "-n", "10", "cmake", "--build", str(build), "-j2", "--target", *names],
-                          stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
+def brace_scopes(masked):
+    """Every pair of braces: (open, close, kind, name), kind being namespace,
+    class or other (a body, an initialiser, an enumeration)."""
+    scopes, stack = [], []
+    for i, c in enumerate(masked):
+        if c == "{":
+            head = masked[max(masked.rfind(";", 0, i), masked.rfind("{", 0, i), masked.rfind("}", 0, i)) + 1:i]
+            kind, name = "other", ""
+            m = re.search(r"\bnamespace\b\s*([\w:]*)\s*$", head)
+            if m:
+                kind, name = "namespace", m.group(1)
+            elif re.search(r'\bextern\s+"\s*"\s*$', head):
+                kind = "namespace"
+            else:
+                m = re.search(r"\b(?:class|struct|union)\s+(\w+)(?:(?!\b(?:class|struct|union)\b)[^()=])*$", head)
+                if m and not re.search(r"\benum\s+(?:class|struct)\s+\w+[^;]*$", head):
+                    kind, name = "class", m.group(1)
+            stack.append((i, kind, name))
+        elif c == "}" and stack:
+            start, kind, name = stack.pop()
+            scopes.append((start, i, kind, name))
+    scopes.sort()
+    return scopes
+
+
+def closing(masked, i):
+    """The index of the bracket closing the one at i."""
+    pairs = {"(": ")", "[": "]", "{": "}"}
+    depth = 0
+    for j in range(i, len(masked)):
+        if masked[j] in pairs:
+            depth += 1
+        elif masked[j] in pairs.values():
+            depth -= 1
+            if depth == 0:
+                return j
+    raise AnchorError("unbalanced brackets")
+
+
+def body_after(masked, i):
+    """After a parameter list closing at i: the (open, close) of the body that
+    follows, or None when this is no definition."""
+    j, n, depth, in_initialisers = i + 1, len(masked), 0, False
+    while j < n:
+        c = masked[j]
+        if c == "(":
+            depth += 1
+        elif c == ")":
+            depth -= 1
+        elif depth == 0 and c in ";=":
+            return None
+        elif depth == 0 and c == ":" and masked[j:j + 2] != "::" and masked[j - 1] != ":":
+            in_initialisers = True
+        elif c == "{" and depth == 0:
+            before = masked[:j].rstrip()[-1:]
+            if not in_initialisers or before in ")}":
+                return j, closing(masked, j)
+            depth_end = closing(masked, j)  # a member initialised with braces
+            j = depth_end
+        j += 1
+    return None
+
+
+def statement_end(masked, i):
+    j = i
+    while j < len(masked):
+        if masked[j] in "([{":
+            j = closing(masked, j)
+        elif masked[j] == ";":
+            return j
+        elif masked[j] == "}":
+            break
+        j += 1
+    raise AnchorError("a declaration without its ';'")
+
+
+def definitions(sources, scope):
+    """Every definition named scope: (source, start, end) of the body of a
+    function, or of the whole declaration of a variable or constant."""
+    parts = scope.split("::")
+    name = parts[-1]
+    found = []
+    pattern = re.compile(r"(?<![\w~.>])((?:\w+\s*::\s*)*)" + re.escape(name) + r"\b")
+    for source in sources:
+        masked = source.masked
+        for m in pattern.finditer(masked):
+            around = source.enclosing(m.start())
+            if any(kind == "other" for _, _, kind, _ in around):
+                continue  # inside a function: a use, not a definition
+            full = [n for _, _, _, n in around if n] + re.sub(r"\s", "", m.group(1)).split("::")[:-1] + [name]
+            if full[-len(parts):] != parts:
+                continue
+            after = m.end() + len(masked[m.end():]) - len(masked[m.end():].lstrip())
+            start = max(masked.rfind(";", 0, m.start()), masked.rfind("{", 0, m.start()),
+                        masked.rfind("}", 0, m.start())) + 1
+            head = masked[start:m.start()]
+            if after < len(masked) and masked[after] == "(":
+                close = closing(masked, after)
+                body = body_after(masked, close)
+                if body:
+                    found.append((source, body[0] + 1, body[1]))
+                    continue
+                inside = masked[after + 1:close]
+                if not (re.search(r"\b(const|constexpr|static)\b", head) and re.match(r"\s*[-+\d\"'{(]", inside)):
+                    continue  # a function declared, not defined
+            elif after >= len(masked) or masked[after] not in "={[" or "=" in head or "(" in head:
+                continue
+            if not head.strip() or re.search(r"\b(return|using|typedef|friend)\b", head):
+                continue
+            start += len(source.text[start:m.start()]) - len(source.text[start:m.start()].lstrip())
+            found.append((source, start, statement_end(masked, m.end()) + 1))
+    return found
+
+
+def find_pattern(find):
+    """A fault's find as a regular expression: blanks match any blanks, and
+    a word at either end is a whole word ("x > kColumns - 1" is not in
+    "x > kColumns - 10")."""
+    if find.startswith("re:"):
+        return re.compile(find[3:])
+    find = find.strip()
+    pattern = r"\s+".join(re.escape(word) for word in find.split())
+    if re.match(r"\w", find):
+        pattern = r"(?<!\w)" + pattern
+    if re.search(r"\w$", find):
+        pattern += r"(?!\w)"
+    return re.compile(pattern)
+
+
+def resolve(fault, sources):
+    """Where the fault's change goes: (source, start, end) of the text it
+    replaces. Raises AnchorError saying why when the anchor does not hold."""
+    found = definitions(sources, fault.scope)
+    if not found:
+        raise AnchorError(f"no definition of {fault.scope} under src/")
+    if len(found) > 1:
+        raise AnchorError(f"{fault.scope} is defined {len(found)} times: " +
+                          ", ".join(f"{s.rel}:{s.line_of(a)}" for s, a, _ in found))
+    source, start, end = found[0]
+    hits = [m for m in find_pattern(fault.find).finditer(source.text, start, end)
+            if not source.in_comment(m.start())]
+    where = f"{fault.scope} ({source.rel}:{source.line_of(start)})"
+    if not hits:
+        raise AnchorError(f"{where} does not hold {fault.find!r}")
+    if fault.nth is None and len(hits) > 1:
+        raise AnchorError(f"{where} holds {fault.find!r} {len(hits)} times: say which")
+    if fault.nth is not None and len(hits) < fault.nth:
+        raise AnchorError(f"{where} holds {fault.find!r} {len(hits)} times, not {fault.nth}")
+    hit = hits[(fault.nth or 1) - 1]
+    return source, hit.start(), hit.end()
+
+
+def load_sources(root):
+    return [Source(p, str(p.relative_to(root))) for p in sorted((root / "src").rglob("*"))
+            if p.suffix in (".cpp", ".h", ".hpp") and p.is_file()]
+
+
+def faulty_text(fault, source, start, end):
+    return source.text[:start] + (";" if fault.replace is DROP else fault.replace) + source.text[end:]
+
+
+# --- the table ------------------------------------------------------------------------
+
+def code(text):
+    return "`" + " ".join(text.split()).replace("|", "\\|") + "`"
+
+
+def change(fault):
+    if fault.replace is DROP:
+        return "drop " + code(fault.find)
+    return code(fault.find) + " → " + code(fault.replace)
+
+
+def row(fault, verdict):
+    which = "" if fault.nth is None else f" (#{fault.nth})"
+    return f"| {fault.name} | {code(fault.scope)} | {change(fault)}{which} | {verdict} |"
+
+
+# --- building and running the fast suites ---------------------------------------------
+
+def say(text):
+    print(text, file=sys.stderr, flush=True)
+
+
+def build(build_dir, targets):
+    command = ["nice", "-n", "10", "cmake", "--build", str(build_dir), "-j2"]
+    if targets:
+        command += ["--target", *targets]
+    done = subprocess.run(command, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
     return done.returncode == 0, done.stderr
 
 
-def main():
-    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    parser.add_argument("--build", default=str(ROOT / "build"))
-    parser.add_argument("--list", action="store_true")
-    parser.add_argument("names", nargs="*")
-    args = parser.parse_args()
-    chosen = [f for f in FAULTS if not args.names or any(word in f[0] for word in args.names)]
-    if args.list:
-        for fault in chosen:
-            print(f"{fault[0]}: {fault[1]}: {fault[2]!r} -> {fault[3]!r}")
-        return 0
-    # Stopped from outside, still put the line back.
-    signal.signal(signal.SIGTERM, lambda *_: sys.exit("stopped"))
-    build = Path(args.build).resolve()
-    if "DISPLAY" not in os.environ:
-        raise SystemExit("the display tests need a display: run under xvfb-run -a")
-    programs, others, names = fast_tests(build)
+class Stage:
+    """Some of the fast suites: the gtest programs run whole (with the filter
+    of their fast tests), the other tests through ctest; and the build targets
+    behind them all. Only the programs named in only, if given; none of those
+    in leave_out."""
 
-    ok, errors = build_targets(build, names)
-    if not ok:
-        raise SystemExit("the tree does not build as it is:\n" + errors)
-    # A program whose tests cannot share one process (the renderer's, which
-    # opens a window per test) runs them one by one through ctest, as ctest does.
-    for program, (folder, tests) in list(programs.items()):
-        if run_fast_suites(build, {program: (folder, tests)}, []):
-            print(f"{Path(program).name}: one process per test", flush=True)
-            others += tests
-            del programs[program]
-    failing = run_fast_suites(build, programs, others)
-    if failing:  # once more, in case the machine was too busy for a timed test
-        failing = run_fast_suites(build, programs, others)
-    if failing:
-        raise SystemExit("the fast suites fail without any fault: " + ", ".join(failing))
+    def __init__(self, build_dir, only, leave_out=()):
+        self.build_dir = build_dir
+        out = subprocess.run(["ctest", "--test-dir", str(build_dir), "-N", "-L", LABELS, "--show-only=json-v1"],
+                             check=True, capture_output=True, text=True).stdout
+        self.programs, self.others, targets = {}, [], set()
+        for test in json.loads(out)["tests"]:
+            command = test.get("command", [])
+            if not command or not command[0].startswith(str(build_dir)):
+                continue
+            name = Path(command[0]).name
+            if (only and name not in only) or name in leave_out:
+                continue
+            props = {p["name"]: p["value"] for p in test.get("properties", [])}
+            filters = [a.split("=", 1)[1] for a in command if a.startswith("--gtest_filter=")]
+            if filters:
+                entry = self.programs.setdefault(command[0], {"folder": props.get("WORKING_DIRECTORY"),
+                                                              "filters": [], "tests": []})
+                entry["filters"] += filters
+                entry["tests"].append(test["name"])
+            else:
+                self.others.append(test["name"])
+            targets.add(name)
+        self.targets = sorted(targets)
 
-    # The unit programs of the rules and the pieces judge most faults in a
-    # second; the rest is built and run only for a fault they let through.
-    first = {p: v for p, v in programs.items() if Path(p).name in FIRST_PROGRAMS}
-    rest = {p: v for p, v in programs.items() if p not in first}
-    stages = [(first, [], sorted(Path(p).name for p in first)), (rest, others, names)]
+    def run(self):
+        """Runs the stage up to its first failing test; returns that test's
+        name, or None when every test passed."""
+        for program, entry in self.programs.items():
+            failed = run_program(program, entry)
+            if failed:
+                return failed
+        return run_ctest(self.build_dir, self.others) if self.others else None
 
-    missed = []
-    for fault in chosen:
-        original = apply(fault)
-        caught = []
+    def split_alone(self):
+        """A program whose tests cannot share one process (the renderer's, which
+        opens a window per test) runs them one by one through ctest, as ctest
+        does: found by running each program once on the sources as they are."""
+        for program, entry in list(self.programs.items()):
+            if run_program(program, entry):
+                say(f"{Path(program).name}: one process per test")
+                self.others += entry["tests"]
+                del self.programs[program]
+
+
+def run_program(program, entry):
+    with tempfile.TemporaryDirectory() as folder:
+        report = Path(folder) / "report.json"
         try:
-            for stage_programs, stage_others, stage_targets in stages:
-                ok, _ = build_targets(build, stage_targets)
-                if not ok:
-                    caught = None
-                    break
-                caught = run_fast_suites(build, stage_programs, stage_others)
-                if caught:
-                    break
-        finally:
-            (ROOT / fault[1]).write_text(original)
-        if caught is None:
-            verdict = "DID NOT BUILD"
-            missed.append(fault[0])
-        elif caught:
-            verdict = f"caught by {len(caught)}: " + ", ".join(caught[:4]) + (", ..." if len(caught) > 4 else "")
-        else:
-            verdict = "MISSED"
-            missed.append(fault[0])
-        print(f"{fault[0]}: {verdict}", flush=True)
-    build_targets(build, names)
-    print(f"{len(chosen) - len(missed)} of {len(chosen)} faults caught" +
-          (": missed " + ", ".join(missed) if missed else ""))
-    return 1 if missed else 0
+            subprocess.run([program, "--gtest_fail_fast", "--gtest_filter=" + ":".join(entry["filters"]),
+                            f"--gtest_output=json:{report}"], cwd=entry["folder"], stdout=subprocess.DEVNULL,
+                           stderr=subprocess.DEVNULL, timeout=PROGRAM_TIMEOUT)
+        except subprocess.TimeoutExpired:
+            return f"{Path(program).name} (no end after {PROGRAM_TIMEOUT} s)"
+        try:
+            results = json.loads(report.read_text())
+        except (OSError, json.JSONDecodeError):
+            return f"{Path(program).name} (crashed)"
+    for suite in results.get("testsuites", []):
+        for case in suite.get("testsuite", []):
+            if case.get("failures"):
+                return f"{suite['name']}.{case['name']}"
+    return None
+
+
+def run_ctest(build_dir, names):
+    # Names such as "Suite.Case/row  # GetParam() = row", matched literally.
+    pattern = "^(" + "|".join(re.escape(n) for n in names) + ")$"
+    with tempfile.TemporaryDirectory() as folder:
+        junit = Path(folder) / "junit.xml"
+        subprocess.run(["ctest", "--test-dir", str(build_dir), "-R", pattern, "-j2", "--stop-on-failure",
+                        "--output-junit", str(junit)], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        cases = list(ElementTree.parse(junit).getroot().iter("testcase"))
+    if not cases:
+        raise SystemExit("ctest ran none of the tests asked for")
+    failed = [case.get("name") for case in cases if case.get("status") == "fail"]
+    return failed[0] if failed else None
+
+
+# --- the sweep ----------------------------------------------------------------------------
+
+class Sweep:
+    def __init__(self, tree, build_dir):
+        self.tree, self.build_dir = tree, build_dir
+        self.stages = [None, None]
+
+    def stage(self, index):
+        """The first stage (the unit programs of the rules and the pieces) or
+        the second (every other fast test), built and checked on the sources as
+        they are the first time it is needed."""
+        if self.stages[index] is None:
+            started = time.monotonic()
+            targets = list(FIRST_PROGRAMS) if index == 0 else []
+            say("building " + (", ".join(targets) if targets else "everything, for the other fast tests"))
+            ok, errors = build(self.build_dir, targets)
+            if not ok:
+                raise SystemExit("the tree does not build as it is:\n" + errors)
+            if index == 0:
+                stage = Stage(self.build_dir, only=FIRST_PROGRAMS)
+                missing = [p for p in FIRST_PROGRAMS if p not in stage.targets]
+                if missing:
+                    raise SystemExit("no fast tests in " + ", ".join(missing) + ": see FIRST_PROGRAMS")
+            else:
+                stage = Stage(self.build_dir, only=None, leave_out=FIRST_PROGRAMS)
+            stage.split_alone()
+            failing = stage.run()
+            if failing:  # once more, in case the machine was too busy for a timed test
+                failing = stage.run()
+            if failing:
+                raise SystemExit(f"the fast suites fail without any fault: {failing}")
+            say(f"stage {index + 1} ready in {time.monotonic() - started:.0f} s")
+            self.stages[index] = stage
+        return self.stages[index]
+
+    def judge(self, fault, source, start, end):
+        """The first test the fault makes fail, "MISSED" or "DID NOT BUILD"."""
+        path = self.tree / source.rel
+        for index in (0, 1):
+            stage = self.stage(index)  # built on the clean sources, before the fault
+            path.write_text(faulty_text(fault, source, start, end))
+            try:
+                ok, _ = build(self.build_dir, stage.targets)
+                verdict = "DID NOT BUILD" if not ok else stage.run()
+            finally:
+                path.write_text(source.text)
+            if verdict:
+                return verdict
+        return "MISSED"
+
+
+def choose(args):
+    chosen = [f for f in FAULTS if not args.names or any(word in f.name for word in args.names)]
+    return chosen[:args.limit] if args.limit else chosen
+
+
+def check_anchors(chosen, root, show):
+    sources = load_sources(root)
+    broken = 0
+    for fault in chosen:
+        try:
+            source, start, _ = resolve(fault, sources)
+            if show:
+                print(f"{fault.name}: {source.rel}:{source.line_of(start)} in {fault.scope}: {change(fault)}")
+        except AnchorError as e:
+            broken += 1
+            print(f"{fault.name}: {e}")
+    say(f"{len(chosen) - broken} of {len(chosen)} anchors resolve in {root}")
+    return 1 if broken else 0
+
+
+def git(*command, cwd=ROOT):
+    return subprocess.run(["git", *command], cwd=cwd, check=True, capture_output=True, text=True).stdout.strip()
+
+
+def sweep(chosen):
+    commit = git("rev-parse", "HEAD")
+    folder = Path(tempfile.mkdtemp(prefix="kestrova-fault-sweep-"))
+    tree, build_dir = folder / "tree", folder / "build"
+    started = time.monotonic()
+    try:
+        git("worktree", "add", "--detach", str(tree), commit)
+        sources = load_sources(tree)
+        resolved = []
+        for fault in chosen:
+            try:
+                resolved.append((fault, *resolve(fault, sources)))
+            except AnchorError as e:
+                raise SystemExit(f"{fault.name}: {e} (tools/fault-sweep.py --check-anchors lists them all)")
+        say(f"configuring a Debug build in {build_dir}")
+        subprocess.run(["cmake", "-S", str(tree), "-B", str(build_dir), "-DCMAKE_BUILD_TYPE=Debug",
+                        "-DKESTROVA_TESTS=ON", "-DKESTROVA_BENCH=OFF", "-DKESTROVA_FUZZ=OFF"],
+                       check=True, stdout=subprocess.DEVNULL)
+        run = Sweep(tree, build_dir)
+        print(f"Commit {commit[:12]} ({git('show', '-s', '--format=%cs, %s', commit)}), built for Debug; "
+              "the fast suites are the tests labelled unit, display and net.\n")
+        print("| fault | in | change | caught by |")
+        print("|---|---|---|---|", flush=True)
+        missed = []
+        for fault, source, start, end in resolved:
+            judged = time.monotonic()
+            verdict = run.judge(fault, source, start, end)
+            if verdict in ("MISSED", "DID NOT BUILD"):
+                missed.append(fault.name)
+            print(row(fault, verdict), flush=True)
+            say(f"{fault.name}: {verdict} ({time.monotonic() - judged:.0f} s)")
+        print(f"\n{len(resolved) - len(missed)} of {len(resolved)} faults caught" +
+              (": missed or not built: " + ", ".join(missed) if missed else "."))
+        say(f"swept {len(resolved)} faults in {time.monotonic() - started:.0f} s")
+        return 1 if missed else 0
+    finally:
+        subprocess.run(["git", "worktree", "remove", "--force", str(tree)], cwd=ROOT,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        shutil.rmtree(folder, ignore_errors=True)
+        subprocess.run(["git", "worktree", "prune"], cwd=ROOT)
+
+
+def main():
+    parser = argparse.ArgumentParser(
+        usage="tools/fault-sweep.py [--list | --check-anchors] [--limit N] [NAME...]",
+        description=__doc__.splitlines()[0])
+    what = parser.add_mutually_exclusive_group()
+    what.add_argument("--list", action="store_true", help="print the faults chosen and where they go; no build")
+    what.add_argument("--check-anchors", action="store_true", help="report the anchors that do not resolve")
+    parser.add_argument("--limit", type=int, metavar="N", help="only the first N faults chosen")
+    parser.add_argument("names", nargs="*", metavar="NAME", help="only faults whose name contains a NAME")
+    args = parser.parse_args()
+    chosen = choose(args)
+    if not chosen:
+        parser.error("no fault chosen")
+    if args.list or args.check_anchors:
+        return check_anchors(chosen, ROOT, show=args.list)
+    if not os.environ.get("DISPLAY"):
+        # On a display of its own, as every script in tools/ would be.
+        os.execvp("bash", ["bash", "-c", '. "$0" && on_display "$@"', str(ROOT / "tools" / "lib.sh"),
+                           sys.executable, str(Path(__file__).resolve()), *sys.argv[1:]])
+    # Stopped from outside, the sweep still removes its worktree.
+    signal.signal(signal.SIGTERM, lambda *_: sys.exit("stopped"))
+    return sweep(chosen)
 
 
 if __name__ == "__main__":

@@ -1,5 +1,6 @@
 #include "game/Field.h"
 
+#include "game/GameWindow.h"
 #include "game/Grid.h"
 #include "game/Media.h"
 #include "net/Cliente.h"
@@ -10,6 +11,7 @@
 
 #include <SFML/System/Sleep.hpp>
 
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
 
@@ -28,9 +30,16 @@ const char* const kSemServidor = "Nao ha SERVIDOR conectado.\r\n\r\n     O jogo 
 
 // A notice stays on screen this long before the program ends, so the player can read it.
 const sf::Time kNoticePause = sf::seconds(5.f);
+const sf::Time kWaitSlice = sf::milliseconds(kWaitSliceMilliseconds);
+// While a wait lasts, the picture is drawn again this often.
+const sf::Time kRedrawWhileWaiting = sf::milliseconds(250);
 
-void PauseForNotice() {
-    sf::sleep(kNoticePause);
+void PauseForNotice(const KeepWaiting& keepWaiting) {
+    sf::Clock clock;
+    for (sf::Time left = kNoticePause; left > sf::Time::Zero; left = kNoticePause - clock.getElapsedTime()) {
+        sf::sleep(std::min(left, kWaitSlice));
+        if (!keepWaiting()) return;
+    }
 }
 
 // The blanks a stream skips before a number in the classic locale.
@@ -75,8 +84,9 @@ NoticeSeam GameNotices() {
     return NoticeSeam{nullptr, PauseForNotice};
 }
 
-Field::Field(sf::RenderWindow& window, int amIServer) : Field(static_cast<sf::RenderTarget&>(window), amIServer) {
-    _window = &window;
+Field::Field(GameWindow& window, int amIServer) : Field(static_cast<sf::RenderTarget&>(window.Get()), amIServer) {
+    _screen = &window;
+    _window = &window.Get();
 }
 
 Field::Field(sf::RenderTarget& target, int amIServer)
@@ -84,6 +94,7 @@ Field::Field(sf::RenderTarget& target, int amIServer)
       _serverPad(std::make_unique<ServerPad>(kServerPadStart, sf::Color::Green)),
       _peggle(std::make_unique<Peggle>(kBallStart)),  // before the font: its diagnostic comes first
       _rw(target),
+      _screen(nullptr),
       _window(nullptr),
       _sfServerScore(MakeText(_font)),
       _sfClientScore(MakeText(_font)),
@@ -98,6 +109,7 @@ Field::Field(sf::RenderTarget& target, int amIServer)
     StyleText(_sfClientScore, _font, sf::Vector2f(16.f, 16.f), 0.5f);
     StyleText(_sfServerScore, _font, sf::Vector2f(724.f, 16.f), 0.5f);
     StyleText(_sfMensagemGeral, _font, sf::Vector2f(200.f, 200.f), 0.8f);
+    _tend = [this] { return TendWindow(); };
 }
 
 Field::~Field() = default;
@@ -123,9 +135,32 @@ bool Field::TakeEvents() {
     while (NextEvent(*_window, event)) {
         if (event.kind == WindowEvent::Kind::Closed) return false;
         if (event.kind == WindowEvent::Kind::KeyPressed && event.key == GameKey::Escape) return false;
+        if (event.kind == WindowEvent::Kind::Resized) _redrawNow = true;
+        if (_screen->Take(event)) {
+            // A new window: its focus and keys are asked afresh, its picture drawn at once.
+            _keyWatch.Forget();
+            _redrawNow = true;
+        }
         _keyWatch.Take(event);
     }
     if (_keyWatch.NeedsAsking()) _keyWatch.Ask(*_window);
+    return true;
+}
+
+// Between the slices of every wait: the window's events are taken as in a
+// frame (keys pressed now count from the next frame) and its picture kept
+// up. False once the player has closed the window or pressed Escape.
+bool Field::TendWindow() {
+    if (!TakeEvents()) {
+        _playerLeft = true;
+        return false;
+    }
+    if (_window && (_redrawNow || _sinceShown.getElapsedTime() >= kRedrawWhileWaiting)) {
+        if (_showingPlay)
+            Draw();
+        else
+            InitialDraw();
+    }
     return true;
 }
 
@@ -134,13 +169,14 @@ bool Field::OpenConnection() {
         SetMensagemGeral(kAguardandoCliente);
         InitialDraw();
         _servidor = std::make_unique<Servidor>();
-        _servidor->escutar();  // blocks until a client connects; a failed bind shows at the first send
+        _servidor->escutar(_tend);  // until a client connects; a failed bind shows at the first send
+        if (_playerLeft) return false;
     } else {
         SetMensagemGeral(kIniciarServidor);
         InitialDraw();
         _cliente = std::make_unique<Cliente>();
-        if (_cliente->conectar() < 0) {
-            _notices.pause();
+        if (_cliente->conectar(_tend) < 0) {
+            if (!_playerLeft) _notices.pause(_tend);
             return false;
         }
     }
@@ -155,7 +191,9 @@ bool Field::Exchange() {
             return false;
         }
         // Waits for the client's action: the server's frames follow the client's.
-        ProcessarRespostaCliente(_servidor->receber());
+        const std::string action = _servidor->receber(_tend);
+        if (_playerLeft) return false;
+        ProcessarRespostaCliente(action);
     } else {
         if (_cliente->enviar(GerarMensagemCliente().c_str()) < 0) {
             EndWithNotice(kSemServidor);
@@ -170,7 +208,7 @@ bool Field::Exchange() {
 void Field::EndWithNotice(const char* notice) {
     SetMensagemGeral(notice);
     InitialDraw();
-    _notices.pause();
+    _notices.pause(_tend);
 }
 
 void Field::SetMensagemGeral(const std::string& text) {
@@ -180,6 +218,7 @@ void Field::SetMensagemGeral(const std::string& text) {
 }
 
 void Field::InitialDraw() {
+    _showingPlay = false;
     _rw.clear(sf::Color::Black);
     _cells.Clear();
     DrawLimits();
@@ -187,6 +226,7 @@ void Field::InitialDraw() {
 }
 
 void Field::Draw() {
+    _showingPlay = true;
     _rw.clear(sf::Color::Black);
     _cells.Clear();
     DrawLimits();
@@ -205,7 +245,11 @@ void Field::DrawCellsAndTexts() {
         _rw.draw(_sfServerScore);
         _rw.draw(_sfMensagemGeral);
     }
-    if (_window) _window->display();  // the 15 fps limit waits here
+    if (_window) {
+        _window->display();  // the 15 fps limit waits here
+        _sinceShown.restart();
+        _redrawNow = false;
+    }
 }
 
 void Field::DrawLimits() {

@@ -5,3 +5,7 @@
 constexpr int kColumns = 100;
 constexpr int kRows = 75;
 constexpr float kCellSize = 8.f;
+
+// The whole picture in pixels, the window's size at the start.
+constexpr unsigned kPictureWidth = 800;
+constexpr unsigned kPictureHeight = 600;

@@ -41,6 +41,10 @@ bool KeyWatch::NeedsAsking() const {
     return _needsAsking;
 }
 
+void KeyWatch::Forget() {
+    *this = KeyWatch();
+}
+
 void KeyWatch::Ask(const sf::Window& window) {
     HeldKeys now;
     const bool focused = window.hasFocus();

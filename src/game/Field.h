@@ -1,8 +1,9 @@
 #pragma once
 
-#include "game/Cells.h"
-#include "game/Keys.h"
 #include "net/Waiting.h"
+#include "net/Wire.h"
+#include "screen/Cells.h"
+#include "screen/Keys.h"
 
 #include <SFML/Graphics/Font.hpp>
 #include <SFML/Graphics/RenderTarget.hpp>
@@ -14,14 +15,13 @@
 #include <memory>
 #include <string>
 
+class Pad;
 class ClientPad;
 class ServerPad;
 class Peggle;
 class Cliente;
 class Servidor;
 class GameWindow;
-
-std::string Int2Txt(int value);
 
 // How the field keeps a notice before the run ends on it: the game leaves it on
 // screen for 5 s so the player can read it, tending the window meanwhile
@@ -100,6 +100,7 @@ private:
     void SetMensagemGeral(const std::string& text);
     HeldKeys ReadKeys() const;
     void UpdateServer(const HeldKeys& keys);
+    int PeggleHit(const Pad& pad, int toward);
     void DrawCellsAndTexts();
 
     std::unique_ptr<ClientPad> _clientPad;

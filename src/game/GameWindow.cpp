@@ -1,7 +1,7 @@
 #include "game/GameWindow.h"
 
-#include "game/Grid.h"
 #include "game/Icon.h"
+#include "screen/Grid.h"
 
 #include <algorithm>
 
@@ -18,7 +18,8 @@ sf::ContextSettings GameContextSettings() {
 
 Viewport LetterboxViewport(unsigned width, unsigned height) {
     if (width == 0 || height == 0) return Viewport{0.f, 0.f, 1.f, 1.f};
-    const float scale = std::min(static_cast<float>(width) / kPictureWidth, static_cast<float>(height) / kPictureHeight);
+    const float scale =
+        std::min(static_cast<float>(width) / kPictureWidth, static_cast<float>(height) / kPictureHeight);
     const float partWidth = kPictureWidth * scale / static_cast<float>(width);
     const float partHeight = kPictureHeight * scale / static_cast<float>(height);
     return Viewport{(1.f - partWidth) / 2.f, (1.f - partHeight) / 2.f, partWidth, partHeight};

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "game/Media.h"
+#include "screen/Media.h"
 
 #include <SFML/Graphics/RenderWindow.hpp>
 

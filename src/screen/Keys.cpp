@@ -1,6 +1,6 @@
-#include "game/Keys.h"
+#include "screen/Keys.h"
 
-#include "game/Media.h"
+#include "screen/Media.h"
 
 #include <SFML/Window/Window.hpp>
 

@@ -3,7 +3,8 @@
 // The game's one door to the calls that SFML spells differently from version
 // to version (2.5, 2.6 and 3.x): the window and its events, the keyboard,
 // fonts and texts, images, offscreen pictures and the looping of a sound.
-// Only Media.cpp looks at which SFML it is built with; the field, the cells,
+// Only MediaSfml2.cpp and MediaSfml3.cpp know which SFML they are built
+// with (CMake builds the one that fits); the field, the cells,
 // the keys, the pieces, main, the tests and the benchmarks call these.
 
 #include <SFML/Audio/Sound.hpp>

@@ -78,7 +78,7 @@ step_package() {
   echo "depends: $(dpkg-deb -f "$deb" Depends)"
 }
 
-# What `appstreamcli validate` may say of the metainfo besides infos and
+# What `appstreamcli validate-tree` may say of the metainfo besides infos and
 # pedantic hints, one tag a line with its reason; any other error or warning
 # fails the appstream step.
 APPSTREAM_TOLERATED=(
@@ -111,12 +111,14 @@ step_appstream() {
     || fail "the newest release in $id.metainfo.xml is $release, not $upstream of $date (CHANGELOG.md)"
   echo "$id: launchables $(echo $launchables); release $upstream of $date"
 
+  # The package's files, as lintian has appstreamcli validate them too.
   # appstreamcli's status says only whether any issue was found: its issues
   # are read from what it prints.
   status=0
-  appstreamcli validate --no-net --pedantic --explain "$metainfo" >"$WORK/appstream.log" 2>&1 || status=$?
+  appstreamcli validate-tree --no-net --pedantic --explain "$tree" >"$WORK/appstream.log" 2>&1 || status=$?
   cat "$WORK/appstream.log"
   [ $status -eq 0 ] || [ $status -eq 3 ] || fail "appstreamcli could not validate $id.metainfo.xml (status $status)"
+  grep -qx "$id.metainfo.xml" "$WORK/appstream.log" || fail "appstreamcli did not validate $id.metainfo.xml"
   grep -Eq "Validation (was successful|failed)" "$WORK/appstream.log" || fail "appstreamcli gave no verdict"
   found=() tolerated=()
   for tag in $(awk '$1 == "E:" || $1 == "W:" {print $3}' "$WORK/appstream.log" | LC_ALL=C sort -u); do
@@ -131,9 +133,15 @@ step_appstream() {
 step_lintian() {
   step "lintian"
   deb=$(the_package)
-  # Every tag down to the pedantic ones is shown; only errors fail.
-  status=0
-  lintian --display-info --pedantic --fail-on error "$deb" >"$WORK/lintian.log" 2>&1 || status=$?
+  # Every tag down to the pedantic ones is shown; only errors fail. Where
+  # lintian has appstreamcli validate the package, it warns of any issue, the
+  # homepage the appstream step tolerates among them: that step has read the
+  # same report issue by issue.
+  status=0 suppress=()
+  if lintian-explain-tags appstream-metadata-validation-failed >/dev/null 2>&1; then
+    suppress=(--suppress-tags appstream-metadata-validation-failed)
+  fi
+  lintian --display-info --pedantic --fail-on error "${suppress[@]}" "$deb" >"$WORK/lintian.log" 2>&1 || status=$?
   grep -v "running with root privileges" "$WORK/lintian.log" || echo "(no tags)"
   [ $status -eq 0 ] || fail "lintian reports errors"
 }

@@ -28,6 +28,7 @@ else()
   find_package(GTest REQUIRED)
 endif()
 
+include(cmake/KestrovaLayers.cmake)
 add_subdirectory(src/net)
 add_subdirectory(tests/support)
 add_subdirectory(tests/net)

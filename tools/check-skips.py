@@ -37,7 +37,8 @@ ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 
 
 def main():
-    argparse.ArgumentParser(usage="tools/check-skips.py", description=__doc__.split("\n\n")[0]).parse_args()
+    argparse.ArgumentParser(usage="tools/check-skips.py", description=__doc__,
+                            formatter_class=argparse.RawDescriptionHelpFormatter).parse_args()
     build = os.path.abspath(os.environ.get("BUILD") or os.path.join(ROOT, "build"))
     junit = os.path.join(build, "ctest-results.xml")
     listing = subprocess.run(["ctest", "--test-dir", build, "-N", "--show-only=json-v1"], check=True,

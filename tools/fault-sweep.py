@@ -398,8 +398,7 @@ def body_after(masked, i):
             before = masked[:j].rstrip()[-1:]
             if not in_initialisers or before in ")}":
                 return j, closing(masked, j)
-            depth_end = closing(masked, j)  # a member initialised with braces
-            j = depth_end
+            j = closing(masked, j)  # a member initialised with braces
         j += 1
     return None
 
@@ -737,7 +736,7 @@ def sweep(chosen):
 def main():
     parser = argparse.ArgumentParser(
         usage="tools/fault-sweep.py [--list | --check-anchors] [--limit N] [NAME...]",
-        description=__doc__.splitlines()[0])
+        description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     what = parser.add_mutually_exclusive_group()
     what.add_argument("--list", action="store_true", help="print the faults chosen and where they go; no build")
     what.add_argument("--check-anchors", action="store_true", help="report the anchors that do not resolve")

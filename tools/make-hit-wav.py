@@ -42,6 +42,7 @@ def main(path):
 
 
 if __name__ == "__main__":
-    parser = argparse.ArgumentParser(usage="tools/make-hit-wav.py [FILE]", description=__doc__.split("\n\n")[0])
+    parser = argparse.ArgumentParser(usage="tools/make-hit-wav.py [FILE]", description=__doc__,
+                                     formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("file", nargs="?", default=os.path.join(ROOT, "assets", "hit.wav"))
     main(parser.parse_args().file)

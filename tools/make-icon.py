@@ -130,6 +130,7 @@ def main(out_dir):
 
 
 if __name__ == "__main__":
-    parser = argparse.ArgumentParser(usage="tools/make-icon.py [OUTDIR]", description=__doc__.split("\n\n")[0])
+    parser = argparse.ArgumentParser(usage="tools/make-icon.py [OUTDIR]", description=__doc__,
+                                     formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("outdir", nargs="?", default=os.path.join(ROOT, "packaging", "icons"))
     main(parser.parse_args().outdir)

@@ -31,7 +31,8 @@ def mid_rally(relay):
 
 
 def main():
-    argparse.ArgumentParser(usage="tools/screenshot.py", description=__doc__.split("\n\n")[0]).parse_args()
+    argparse.ArgumentParser(usage="tools/screenshot.py", description=__doc__,
+                            formatter_class=argparse.RawDescriptionHelpFormatter).parse_args()
     os.environ["KESTROVA_BUILD_DIR"] = os.path.abspath(os.environ.get("BUILD") or os.path.join(ROOT, "build"))
     target = os.path.join(ROOT, "docs", "screenshot.png")
     os.makedirs(os.path.dirname(target), exist_ok=True)

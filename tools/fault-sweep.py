@@ -23,8 +23,9 @@ end. For each fault it writes the fault, builds the unit programs of the rules
 and the pieces and runs them, stopping at the first failing test; only a fault
 they let through builds and runs the rest of the fast suites (labels unit,
 display and net), again up to the first failing test. Then the source is put
-back. A gtest program runs once, whole, rather than a process per test as
-ctest does, which makes a fault take seconds to judge instead of a minute.
+back. A gtest program off the display runs once, whole, rather than a
+process per test as ctest does, which makes a fault take seconds to judge
+instead of a minute.
 
 Usage: tools/fault-sweep.py [--list | --check-anchors] [--limit N] [NAME...]
   NAME             only the faults whose name contains one of these words
@@ -40,7 +41,7 @@ standard error. Exits 1 when a fault was missed, did not build or did not
 resolve.
 Environment: DISPLAY, for the display tests (without one the sweep runs
 itself under xvfb-run, as tools/lib.sh does for every script); TMPDIR, where
-the worktree and its build go (about 1 GB).
+the worktree and its build go (under 100 MB).
 """
 
 import argparse
@@ -552,7 +553,10 @@ class Stage:
                 continue
             props = {p["name"]: p["value"] for p in test.get("properties", [])}
             filters = [a.split("=", 1)[1] for a in command if a.startswith("--gtest_filter=")]
-            if filters:
+            # A test on the display runs in a process of its own, as ctest runs it:
+            # the renderer's programs open a window per test, and after many of
+            # them one process now and then finds no display.
+            if filters and "display" not in props.get("LABELS", []):
                 entry = self.programs.setdefault(command[0], {"folder": props.get("WORKING_DIRECTORY"),
                                                               "filters": [], "tests": []})
                 entry["filters"] += filters
@@ -572,9 +576,9 @@ class Stage:
         return run_ctest(self.build_dir, self.others) if self.others else None
 
     def split_alone(self):
-        """A program whose tests cannot share one process (the renderer's, which
-        opens a window per test) runs them one by one through ctest, as ctest
-        does: found by running each program once on the sources as they are."""
+        """Any other program whose tests cannot share one process runs them one
+        by one through ctest too: found by running each program once on the
+        sources as they are."""
         for program, entry in list(self.programs.items()):
             if run_program(program, entry):
                 say(f"{Path(program).name}: one process per test")
@@ -582,7 +586,9 @@ class Stage:
                 del self.programs[program]
 
 
-def run_program(program, entry):
+def run_program(program, entry, tries=2):
+    """The first test of the program that fails, or None. A program that ends
+    without its report runs once more before it counts as crashed."""
     with tempfile.TemporaryDirectory() as folder:
         report = Path(folder) / "report.json"
         try:
@@ -594,6 +600,8 @@ def run_program(program, entry):
         try:
             results = json.loads(report.read_text())
         except (OSError, json.JSONDecodeError):
+            if tries > 1:
+                return run_program(program, entry, tries - 1)
             return f"{Path(program).name} (crashed)"
     for suite in results.get("testsuites", []):
         for case in suite.get("testsuite", []):
@@ -613,7 +621,7 @@ def run_ctest(build_dir, names):
     if not cases:
         raise SystemExit("ctest ran none of the tests asked for")
     failed = [case.get("name") for case in cases if case.get("status") == "fail"]
-    return failed[0] if failed else None
+    return failed[0].split("  # ")[0] if failed else None  # without "  # GetParam() = ..."
 
 
 # --- the sweep ----------------------------------------------------------------------------

@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # What every script in tools/ shares, kept here once. Each script sources it
 # first thing:
 #

@@ -1,12 +1,14 @@
 // An X client of the test bench that plays the desktop's part towards a game
 // window: it pings the window as a window manager does (_NET_WM_PING) and times
-// the answer, and it covers part of the screen with a window of its own and
-// uncovers it again, so a test can see whether the game redraws what it lost.
+// the answer; it covers part of the screen with a window of its own and
+// uncovers it again, so a test can see whether the game redraws what it lost;
+// and it opens a window of another program, for the focus to go to.
 //
 // It reads one command a line on standard input and answers one line each:
 //   ping WINDOW TIMEOUT_MS   ->  answered MS | unanswered | gone
 //   cover X Y WIDTH HEIGHT   ->  covered
 //   uncover                  ->  uncovered
+//   elsewhere                ->  elsewhere WINDOW
 // WINDOW is the window's id in decimal, as xdotool gives it. It talks to the
 // display named by DISPLAY and ends at the end of its input.
 
@@ -90,13 +92,30 @@ public:
                                CWOverrideRedirect | CWBackPixel | CWEventMask, &attributes);
         XMapRaised(_display, _cover);
         // Mapped and painted once the server has exposed it.
-        const Clock::time_point deadline = Clock::now() + std::chrono::seconds(5);
-        while (WaitForEvent(deadline)) {
-            XEvent event;
-            XNextEvent(_display, &event);
-            if (event.type == Expose && event.xexpose.window == _cover) return "covered";
+        return WaitForWindowEvent(_cover, Expose) ? "covered" : "cover not shown";
+    }
+
+    // A plain window the window manager manages and may give the focus to,
+    // in the screen's top left corner; opened once.
+    std::string Elsewhere() {
+        if (_elsewhere == None) {
+            XSetWindowAttributes attributes{};
+            attributes.background_pixel = 0x808080;
+            attributes.event_mask = StructureNotifyMask;
+            _elsewhere = XCreateWindow(_display, _root, 0, 0, 160, 120, 0, CopyFromParent, InputOutput, CopyFromParent,
+                                       CWBackPixel | CWEventMask, &attributes);
+            XStoreName(_display, _elsewhere, "elsewhere");
+            XWMHints hints{};
+            hints.flags = InputHint;
+            hints.input = True;
+            XSetWMHints(_display, _elsewhere, &hints);
+            XSizeHints where{};
+            where.flags = USPosition;
+            XSetWMNormalHints(_display, _elsewhere, &where);
+            XMapWindow(_display, _elsewhere);
+            if (!WaitForWindowEvent(_elsewhere, MapNotify)) return "elsewhere not shown";
         }
-        return "cover not shown";
+        return "elsewhere " + std::to_string(_elsewhere);
     }
 
     std::string Uncover() {
@@ -113,6 +132,17 @@ private:
         return event.type == ClientMessage && event.xclient.message_type == _wmProtocols &&
                event.xclient.format == 32 && event.xclient.data.l[0] == static_cast<long>(_netWmPing) &&
                event.xclient.data.l[1] == stamp;
+    }
+
+    // True when the window has the event within 5 s.
+    bool WaitForWindowEvent(Window window, int type) {
+        const Clock::time_point deadline = Clock::now() + std::chrono::seconds(5);
+        while (WaitForEvent(deadline)) {
+            XEvent event;
+            XNextEvent(_display, &event);
+            if (event.type == type && event.xany.window == window) return true;
+        }
+        return false;
     }
 
     // True when an event is queued before the deadline.
@@ -136,6 +166,7 @@ private:
     Atom _wmProtocols;
     Atom _netWmPing;
     Window _cover = None;
+    Window _elsewhere = None;
     long _pings = 0;
 };
 
@@ -165,6 +196,8 @@ int main() {
             if (in >> x >> y >> width >> height) answer = probe.Cover(x, y, width, height);
         } else if (command == "uncover") {
             answer = probe.Uncover();
+        } else if (command == "elsewhere") {
+            answer = probe.Elsewhere();
         }
         std::cout << answer << std::endl;
     }

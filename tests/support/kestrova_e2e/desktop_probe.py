@@ -1,6 +1,7 @@
 """Our own X client on a test display, kestrova-desktop-probe (built from
 tests/support/DesktopProbe.cpp): it pings a window as the window manager does
-and times the answer, and covers part of the screen and uncovers it again."""
+and times the answer, covers part of the screen and uncovers it again, and
+opens a window of another program for the focus to go to."""
 
 import os
 import select
@@ -67,6 +68,13 @@ class DesktopProbe:
 
     def uncover(self):
         self.ask("uncover", 5.0)
+
+    def elsewhere(self):
+        """The id of a window of ours, open in the screen's top left corner."""
+        answer = self.ask("elsewhere", 5.0)
+        if not answer.startswith("elsewhere "):
+            raise RuntimeError(answer)
+        return answer.split()[1]
 
     def close(self):
         try:

@@ -194,7 +194,12 @@ class Display:
         return x, y, x + int(info["Width"]), y + int(info["Height"])
 
     def focus_desktop(self):
-        """Gives the focus to the root window: no game window has it then."""
+        """Takes the focus from every game window: gives it to the root window
+        or, where a window manager keeps the root from having it, to a window
+        of another program (one of our probe's)."""
+        if self.managed:
+            self.focus(self.probe().elsewhere())
+            return
         root = str(int(self.run("xwininfo", "-root").split("Window id:")[1].split()[0], 16))
         self.xdotool("windowfocus", root)
         wait_until(lambda: self.xdotool("getwindowfocus", check=False).strip() == root, 5, "focus on the desktop")

@@ -79,12 +79,17 @@ def client_connecting(bench, display):
 
 
 def client_refused(bench, display):
-    # Nobody listens on the port: the connect is refused at once, and the
-    # client shows its notice from its first moments.
-    client = k.client_side(bench, k.free_port(), display=display)
+    # The port stops listening while the client tries it: its next attempt is
+    # refused, and the client shows its notice from then on for 5 s.
+    port = k.free_port()
+    peer = bench.scripted_server(port, silent=True)
+    client = k.client_side(bench, port, display=display)
+    k.wait_until(lambda: k.is_connecting_to(port), 10, "the client to connect to port %d" % port)
+    peer.close()
+    k.wait_until(lambda: not k.is_connecting_to(port), 10, "the client's connect to be refused")
+    refused = time.monotonic()
     client.wait_for_picture(k.shows_connecting_notice, k.NOTICE_LOW - ACTING_TIME, "the notice to start the server")
-    started = client.program.started
-    return client, lambda: client.program.running() and time.monotonic() < started + k.NOTICE_LOW - ACTING_TIME
+    return client, lambda: client.program.running() and time.monotonic() < refused + k.NOTICE_LOW - ACTING_TIME
 
 
 def client_playing(bench, display):

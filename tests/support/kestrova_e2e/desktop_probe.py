@@ -11,7 +11,7 @@ import time
 from .builds import build_dir
 from .processes import spawn, stop_process
 
-__all__ = ["desktop_probe_path"]
+__all__ = ["desktop_probe_path", "ProbeProcess"]
 
 
 def desktop_probe_path():
@@ -19,17 +19,14 @@ def desktop_probe_path():
                                                                     "kestrova-desktop-probe")
 
 
-class DesktopProbe:
-    """One probe process per display, asked one line at a time."""
+class ProbeProcess:
+    """A probe of ours that reads one command a line and answers one line each."""
 
     # The probe bounds its own waits; this covers starting and a loaded machine.
     SLACK = 5.0
 
-    def __init__(self, env):
-        path = desktop_probe_path()
-        if not os.path.isfile(path):
-            raise RuntimeError("no %s: build it with cmake --build BUILD --target kestrova-desktop-probe" % path)
-        self._proc = spawn([path], env=env, stdin=subprocess.PIPE, stdout=subprocess.PIPE)
+    def __init__(self, argv, env):
+        self._proc = spawn(argv, env=env, stdin=subprocess.PIPE, stdout=subprocess.PIPE)
         self._pending = b""
 
     def ask(self, line, timeout):
@@ -40,15 +37,33 @@ class DesktopProbe:
         while b"\n" not in self._pending:
             left = deadline - time.monotonic()
             if left <= 0:
-                raise RuntimeError("the desktop probe did not answer %r" % line)
+                raise RuntimeError("the probe did not answer %r" % line)
             ready, _, _ = select.select([out], [], [], left)
             if ready:
                 chunk = os.read(out, 4096)
                 if not chunk:
-                    raise RuntimeError("the desktop probe ended at %r" % line)
+                    raise RuntimeError("the probe ended at %r" % line)
                 self._pending += chunk
         answer, self._pending = self._pending.split(b"\n", 1)
         return answer.decode().strip()
+
+    def close(self):
+        try:
+            self._proc.stdin.close()
+        except OSError:
+            pass
+        stop_process(self._proc)
+        self._proc.stdout.close()
+
+
+class DesktopProbe(ProbeProcess):
+    """The display's probe, one per display."""
+
+    def __init__(self, env):
+        path = desktop_probe_path()
+        if not os.path.isfile(path):
+            raise RuntimeError("no %s: build it with cmake --build BUILD --target kestrova-desktop-probe" % path)
+        super().__init__([path], env)
 
     def ping(self, window, timeout):
         """Seconds the window took to answer; None when it did not in time."""
@@ -75,11 +90,3 @@ class DesktopProbe:
         if not answer.startswith("elsewhere "):
             raise RuntimeError(answer)
         return answer.split()[1]
-
-    def close(self):
-        try:
-            self._proc.stdin.close()
-        except OSError:
-            pass
-        stop_process(self._proc)
-        self._proc.stdout.close()

@@ -5,7 +5,7 @@
 // rectangles of its own, and every cell as two squares in one vertex array.
 // Both paint the pixels DrawBatched paints.
 
-#include "game/Cells.h"
+#include "screen/Cells.h"
 
 #include <SFML/Graphics/PrimitiveType.hpp>
 #include <SFML/Graphics/RenderTarget.hpp>

@@ -1,9 +1,9 @@
 #include "BenchSupport.h"
 #include "CellWays.h"
-#include "game/Cells.h"
-#include "game/Media.h"
 #include "pieces/ClientPad.h"
 #include "pieces/ServerPad.h"
+#include "screen/Cells.h"
+#include "screen/Media.h"
 
 #include <benchmark/benchmark.h>
 #include <SFML/Graphics/RenderTexture.hpp>

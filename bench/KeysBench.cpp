@@ -3,8 +3,8 @@
 // asks only when the focus changes and otherwise reads what the window's key
 // events left behind.
 #include "BenchSupport.h"
-#include "game/Keys.h"
-#include "game/Media.h"
+#include "screen/Keys.h"
+#include "screen/Media.h"
 
 #include <benchmark/benchmark.h>
 #include <SFML/Window/Window.hpp>

@@ -1,7 +1,7 @@
 // The least an 800 x 600 SFML window at 15 fps can cost: it takes its events,
 // clears and shows, nothing more. The pacing script measures it beside the
 // game so the game's CPU and memory read against the platform's floor.
-#include "game/Media.h"
+#include "screen/Media.h"
 
 #include <SFML/Graphics/RenderWindow.hpp>
 

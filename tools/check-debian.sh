@@ -2,7 +2,8 @@
 # Checks Kestrova on one Debian release as a new user meets it, in a minimal
 # chroot of that release made from the Debian archive:
 #   1. tests      the README's test command, `bash tools/test.sh`
-#   2. package    the package script, tools/package-deb.sh, and lintian
+#   2. package    the package script, tools/package-deb.sh, its software
+#                 centre metadata (appstreamcli) and lintian
 #   3. install    `apt-get install` of the .deb it made
 #   4. play       a short game between the two installed launchers under Xvfb
 #                 (tools/check-package.sh play, as the package lane plays it)
@@ -170,7 +171,7 @@ end
 # The package lane's own steps, one at a time (tools/check-package.sh); its
 # files go to /root/kestrova/build-package-check in the chroot.
 begin "package"
-in_chroot "bash tools/check-package.sh package lintian" || { echo "check-debian: packaging failed on $RELEASE" >&2; exit 1; }
+in_chroot "bash tools/check-package.sh package appstream lintian" || { echo "check-debian: packaging failed on $RELEASE" >&2; exit 1; }
 deb=$(ls "$src"/build-package-check/out/kestrova_*.deb)
 cp "$deb" "$OUT/"
 echo "package: $OUT/$(basename "$deb")"

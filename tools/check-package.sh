@@ -2,17 +2,21 @@
 # Checks the Debian package the way a player meets it, on this machine:
 #   1. a plain build (`cmake -S . -B ...`) where neither GoogleTest nor Google
 #      Benchmark can be found builds both programs and nothing else;
-#   2. tools/package-deb.sh builds the package; lintian finds no error;
-#   3. apt-get installs it; with a fresh HOME, both menu entries' launchers
-#      play a short game against each other under Xvfb, Escape ends both with
-#      status 0, and the settings stay in the player's run folder
+#   2. tools/package-deb.sh builds the package; its software centre metadata
+#      names its menu entries and this release and passes appstreamcli's
+#      validation; lintian finds no error;
+#   3. apt-get installs it; AppStream finds the game as a software centre
+#      does; with a fresh HOME, both menu entries' launchers play a short
+#      game against each other under Xvfb, Escape ends both with status 0,
+#      and the settings stay in the player's run folder
 #      (tests/packaging/test_installed.py);
 #   4. apt-get purge removes it and nothing of it is left in system folders.
 # It installs into the system (and replaces an installed kestrova package),
 # so it runs as a CI lane of its own, never inside the test suite.
 #
 # Usage: tools/check-package.sh [STEP...]
-#   Steps, in order: plain, package, lintian, install, libraries, play, purge;
+#   Steps, in order: plain, package, appstream, lintian, install, libraries,
+#   play, purge;
 #   none given: all of them. A run of some steps takes up where an earlier run
 #   left off (tools/check-debian.sh times them one by one): the package stays
 #   installed after a run that ends with install, libraries or play, unless
@@ -23,7 +27,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 ROOT=$PWD
 WORK=$ROOT/${WORK:-build-package-check}
-STEPS=(plain package lintian install libraries play purge)
+STEPS=(plain package appstream lintian install libraries play purge)
 [ $# -gt 0 ] || set -- "${STEPS[@]}"
 for name in "$@"; do
   [[ " ${STEPS[*]} " == *" $name "* ]] || { echo "unknown step '$name'; steps: ${STEPS[*]}" >&2; exit 2; }
@@ -74,12 +78,70 @@ step_package() {
   echo "depends: $(dpkg-deb -f "$deb" Depends)"
 }
 
+# What `appstreamcli validate-tree` may say of the metainfo besides infos and
+# pedantic hints, one tag a line with its reason; any other error or warning
+# fails the appstream step.
+APPSTREAM_TOLERATED=(
+  # AppStream 1.0 on warns without a homepage; the game has no public one
+  # to name yet.
+  url-homepage-missing
+)
+
+step_appstream() {
+  step "software centre metadata"
+  deb=$(the_package)
+  tree=$WORK/appstream
+  rm -rf "$tree"
+  dpkg-deb -x "$deb" "$tree"
+  metainfo=("$tree"/usr/share/metainfo/*)
+  [ ${#metainfo[@]} -eq 1 ] && [ -f "${metainfo[0]}" ] || fail "the package has no single file in /usr/share/metainfo"
+  metainfo=${metainfo[0]}
+  id=$(sed -n 's|^ *<id>\(.*\)</id>$|\1|p' "$metainfo")
+  [ "${metainfo##*/}" = "$id.metainfo.xml" ] || fail "${metainfo##*/} does not hold the component $id"
+  # A software centre starts the game through these, and takes the entries'
+  # icon from them: they must name the menu entries the package installs.
+  launchables=$(sed -n 's|^ *<launchable type="desktop-id">\(.*\)</launchable>$|\1|p' "$metainfo" | LC_ALL=C sort)
+  entries=$(cd "$tree/usr/share/applications" && ls -- *.desktop | LC_ALL=C sort)
+  [ "$launchables" = "$entries" ] || fail "the launchables ($(echo $launchables)) are not the menu entries ($(echo $entries))"
+  # Its newest release is the package's, on the day CHANGELOG.md gives it.
+  upstream=$(dpkg-deb -f "$deb" Version | sed 's/-[^-]*$//')
+  date=$(sed -n "s/^## \[$upstream\] - \([0-9-]*\)$/\1/p" CHANGELOG.md)
+  release=$(grep -o '<release [^>]*>' "$metainfo" | head -n 1)
+  [ "$release" = "<release version=\"$upstream\" date=\"$date\">" ] \
+    || fail "the newest release in $id.metainfo.xml is $release, not $upstream of $date (CHANGELOG.md)"
+  echo "$id: launchables $(echo $launchables); release $upstream of $date"
+
+  # The package's files, as lintian has appstreamcli validate them too.
+  # appstreamcli's status says only whether any issue was found: its issues
+  # are read from what it prints.
+  status=0
+  appstreamcli validate-tree --no-net --pedantic --explain "$tree" >"$WORK/appstream.log" 2>&1 || status=$?
+  cat "$WORK/appstream.log"
+  [ $status -eq 0 ] || [ $status -eq 3 ] || fail "appstreamcli could not validate $id.metainfo.xml (status $status)"
+  grep -qx "$id.metainfo.xml" "$WORK/appstream.log" || fail "appstreamcli did not validate $id.metainfo.xml"
+  grep -Eq "Validation (was successful|failed)" "$WORK/appstream.log" || fail "appstreamcli gave no verdict"
+  found=() tolerated=()
+  for tag in $(awk '$1 == "E:" || $1 == "W:" {print $3}' "$WORK/appstream.log" | LC_ALL=C sort -u); do
+    if [[ " ${APPSTREAM_TOLERATED[*]} " == *" $tag "* ]]; then tolerated+=("$tag"); else found+=("$tag"); fi
+  done
+  [ ${#found[@]} -eq 0 ] || fail "appstreamcli finds in $id.metainfo.xml: ${found[*]}"
+  # A file it cannot read fails too, with no issue named.
+  [ $status -eq 0 ] || [ ${#tolerated[@]} -gt 0 ] || fail "appstreamcli failed without naming an issue"
+  echo "appstreamcli: no error or warning${tolerated[0]:+ but the tolerated ${tolerated[*]}}"
+}
+
 step_lintian() {
   step "lintian"
   deb=$(the_package)
-  # Every tag down to the pedantic ones is shown; only errors fail.
-  status=0
-  lintian --display-info --pedantic --fail-on error "$deb" >"$WORK/lintian.log" 2>&1 || status=$?
+  # Every tag down to the pedantic ones is shown; only errors fail. Where
+  # lintian has appstreamcli validate the package, it warns of any issue, the
+  # homepage the appstream step tolerates among them: that step has read the
+  # same report issue by issue.
+  status=0 suppress=()
+  if lintian-explain-tags appstream-metadata-validation-failed >/dev/null 2>&1; then
+    suppress=(--suppress-tags appstream-metadata-validation-failed)
+  fi
+  lintian --display-info --pedantic --fail-on error "${suppress[@]}" "$deb" >"$WORK/lintian.log" 2>&1 || status=$?
   grep -v "running with root privileges" "$WORK/lintian.log" || echo "(no tags)"
   [ $status -eq 0 ] || fail "lintian reports errors"
 }

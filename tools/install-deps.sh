@@ -63,7 +63,7 @@ group_packages() {
     bench) echo libbenchmark-dev ;;
     hardening) llvm_packages clang clang-@N@ libclang-rt-@N@-dev libfuzzer-@N@-dev llvm-@N@ ;;
     windows) echo g++-mingw-w64-x86-64 zip unzip git "$(wine_packages)" ;;
-    package) echo dpkg-dev lintian ;;
+    package) echo dpkg-dev lintian appstream ;;
     lint) llvm_packages clang-format clang-format-@N@ ;;
     *) return 2 ;;
   esac

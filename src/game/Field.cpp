@@ -1,16 +1,17 @@
 #include "game/Field.h"
 
-#include "game/Grid.h"
-#include "game/Media.h"
+#include "game/GameWindow.h"
 #include "net/Cliente.h"
 #include "net/Servidor.h"
 #include "pieces/ClientPad.h"
 #include "pieces/Peggle.h"
 #include "pieces/ServerPad.h"
+#include "screen/Grid.h"
+#include "screen/Media.h"
 
 #include <SFML/System/Sleep.hpp>
 
-#include <charconv>
+#include <algorithm>
 #include <cstdio>
 
 namespace {
@@ -28,31 +29,16 @@ const char* const kSemServidor = "Nao ha SERVIDOR conectado.\r\n\r\n     O jogo 
 
 // A notice stays on screen this long before the program ends, so the player can read it.
 const sf::Time kNoticePause = sf::seconds(5.f);
+const sf::Time kWaitSlice = sf::milliseconds(kWaitSliceMilliseconds);
+// While a wait lasts, the picture is drawn again this often.
+const sf::Time kRedrawWhileWaiting = sf::milliseconds(250);
 
-void PauseForNotice() {
-    sf::sleep(kNoticePause);
-}
-
-// The blanks a stream skips before a number in the classic locale.
-bool IsBlank(char c) {
-    return c == ' ' || (c >= '\t' && c <= '\r');
-}
-
-// The client's action as a stream would read an int from the text, without
-// building a stream every frame: blanks, an optional sign, decimal digits up
-// to the first other character. No number, or one outside an int, is 0.
-int ReadActionNumber(const std::string& text) {
-    const char* first = text.data();
-    const char* const last = first + text.size();
-    while (first != last && IsBlank(*first)) ++first;
-    // from_chars takes a minus but no plus; after a plus only digits may follow.
-    if (first != last && *first == '+') {
-        ++first;
-        if (first == last || *first < '0' || *first > '9') return 0;
+void PauseForNotice(const KeepWaiting& keepWaiting) {
+    sf::Clock clock;
+    for (sf::Time left = kNoticePause; left > sf::Time::Zero; left = kNoticePause - clock.getElapsedTime()) {
+        sf::sleep(std::min(left, kWaitSlice));
+        if (!keepWaiting()) return;
     }
-    int value = 0;
-    const std::from_chars_result read = std::from_chars(first, last, value);
-    return read.ec == std::errc() ? value : 0;
 }
 
 void StyleText(sf::Text& text, const sf::Font& font, sf::Vector2f position, float scale) {
@@ -65,18 +51,13 @@ void StyleText(sf::Text& text, const sf::Font& font, sf::Vector2f position, floa
 
 }  // namespace
 
-// The same digits a stream writes, without building a stream: the state
-// message alone takes ten of these every frame.
-std::string Int2Txt(int value) {
-    return std::to_string(value);
-}
-
 NoticeSeam GameNotices() {
     return NoticeSeam{nullptr, PauseForNotice};
 }
 
-Field::Field(sf::RenderWindow& window, int amIServer) : Field(static_cast<sf::RenderTarget&>(window), amIServer) {
-    _window = &window;
+Field::Field(GameWindow& window, int amIServer) : Field(static_cast<sf::RenderTarget&>(window.Get()), amIServer) {
+    _screen = &window;
+    _window = &window.Get();
 }
 
 Field::Field(sf::RenderTarget& target, int amIServer)
@@ -84,6 +65,7 @@ Field::Field(sf::RenderTarget& target, int amIServer)
       _serverPad(std::make_unique<ServerPad>(kServerPadStart, sf::Color::Green)),
       _peggle(std::make_unique<Peggle>(kBallStart)),  // before the font: its diagnostic comes first
       _rw(target),
+      _screen(nullptr),
       _window(nullptr),
       _sfServerScore(MakeText(_font)),
       _sfClientScore(MakeText(_font)),
@@ -98,6 +80,7 @@ Field::Field(sf::RenderTarget& target, int amIServer)
     StyleText(_sfClientScore, _font, sf::Vector2f(16.f, 16.f), 0.5f);
     StyleText(_sfServerScore, _font, sf::Vector2f(724.f, 16.f), 0.5f);
     StyleText(_sfMensagemGeral, _font, sf::Vector2f(200.f, 200.f), 0.8f);
+    _tend = [this] { return TendWindow(); };
 }
 
 Field::~Field() = default;
@@ -123,9 +106,32 @@ bool Field::TakeEvents() {
     while (NextEvent(*_window, event)) {
         if (event.kind == WindowEvent::Kind::Closed) return false;
         if (event.kind == WindowEvent::Kind::KeyPressed && event.key == GameKey::Escape) return false;
+        if (event.kind == WindowEvent::Kind::Resized) _redrawNow = true;
+        if (_screen->Take(event)) {
+            // A new window: its focus and keys are asked afresh, its picture drawn at once.
+            _keyWatch.Forget();
+            _redrawNow = true;
+        }
         _keyWatch.Take(event);
     }
     if (_keyWatch.NeedsAsking()) _keyWatch.Ask(*_window);
+    return true;
+}
+
+// Between the slices of every wait: the window's events are taken as in a
+// frame (keys pressed now count from the next frame) and its picture kept
+// up. False once the player has closed the window or pressed Escape.
+bool Field::TendWindow() {
+    if (!TakeEvents()) {
+        _playerLeft = true;
+        return false;
+    }
+    if (_window && (_redrawNow || _sinceShown.getElapsedTime() >= kRedrawWhileWaiting)) {
+        if (_showingPlay)
+            Draw();
+        else
+            InitialDraw();
+    }
     return true;
 }
 
@@ -134,13 +140,14 @@ bool Field::OpenConnection() {
         SetMensagemGeral(kAguardandoCliente);
         InitialDraw();
         _servidor = std::make_unique<Servidor>();
-        _servidor->escutar();  // blocks until a client connects; a failed bind shows at the first send
+        _servidor->escutar(_tend);  // until a client connects; a failed bind shows at the first send
+        if (_playerLeft) return false;
     } else {
         SetMensagemGeral(kIniciarServidor);
         InitialDraw();
         _cliente = std::make_unique<Cliente>();
-        if (_cliente->conectar() < 0) {
-            _notices.pause();
+        if (_cliente->conectar(_tend) < 0) {
+            if (!_playerLeft) _notices.pause(_tend);
             return false;
         }
     }
@@ -155,7 +162,9 @@ bool Field::Exchange() {
             return false;
         }
         // Waits for the client's action: the server's frames follow the client's.
-        ProcessarRespostaCliente(_servidor->receber());
+        const std::string action = _servidor->receber(_tend);
+        if (_playerLeft) return false;
+        ProcessarRespostaCliente(action);
     } else {
         if (_cliente->enviar(GerarMensagemCliente().c_str()) < 0) {
             EndWithNotice(kSemServidor);
@@ -170,7 +179,7 @@ bool Field::Exchange() {
 void Field::EndWithNotice(const char* notice) {
     SetMensagemGeral(notice);
     InitialDraw();
-    _notices.pause();
+    _notices.pause(_tend);
 }
 
 void Field::SetMensagemGeral(const std::string& text) {
@@ -180,6 +189,7 @@ void Field::SetMensagemGeral(const std::string& text) {
 }
 
 void Field::InitialDraw() {
+    _showingPlay = false;
     _rw.clear(sf::Color::Black);
     _cells.Clear();
     DrawLimits();
@@ -187,6 +197,7 @@ void Field::InitialDraw() {
 }
 
 void Field::Draw() {
+    _showingPlay = true;
     _rw.clear(sf::Color::Black);
     _cells.Clear();
     DrawLimits();
@@ -205,7 +216,11 @@ void Field::DrawCellsAndTexts() {
         _rw.draw(_sfServerScore);
         _rw.draw(_sfMensagemGeral);
     }
-    if (_window) _window->display();  // the 15 fps limit waits here
+    if (_window) {
+        _window->display();  // the 15 fps limit waits here
+        _sinceShown.restart();
+        _redrawNow = false;
+    }
 }
 
 void Field::DrawLimits() {
@@ -261,43 +276,31 @@ void Field::UpdateServer(const HeldKeys& keys) {
 }
 
 int Field::PeggleHit_CP() {
-    const sf::Vector2i p = _clientPad->GetPosition();
+    return PeggleHit(*_clientPad, -1);
+}
+
+int Field::PeggleHit_SP() {
+    return PeggleHit(*_serverPad, 1);
+}
+
+// The ball's step against one paddle; `toward` is the paddle's side, -1 for
+// the client's on the left, 1 for the server's on the right.
+int Field::PeggleHit(const Pad& pad, int toward) {
+    const sf::Vector2i p = pad.GetPosition();
     const sf::Vector2i b = _peggle->GetPosition();
     const sf::Vector2i v = _peggle->GetVelocity();
 
     // The ball would enter the paddle's column during this step: put it beside
     // the paddle instead. This is no ball step, so the warm-up neither waits nor counts.
-    const sf::Vector2i ahead = b + sf::Vector2i(-1, v.y);
-    if (b.x == p.x + 2 && _clientPad->IsHitAt(ahead)) {
-        _peggle->SetPosition(sf::Vector2i(p.x + 1, b.y + v.y));
-        _peggle->SetVelocity(sf::Vector2i(v.x, _clientPad->GetHitVelocity(ahead)));
+    const sf::Vector2i ahead = b + sf::Vector2i(toward, v.y);
+    if (b.x + 2 * toward == p.x && pad.IsHitAt(ahead)) {
+        _peggle->SetPosition(sf::Vector2i(p.x - toward, b.y + v.y));
+        _peggle->SetVelocity(sf::Vector2i(v.x, pad.GetHitVelocity(ahead)));
         _peggle->ReflectH();
         return 1;
     }
-    if (b.x == p.x + 1 && _clientPad->IsHitAt(b)) {
-        _peggle->SetVelocity(sf::Vector2i(v.x, _clientPad->GetHitVelocity(b)));
-        _peggle->ReflectH();
-        _peggle->Update();
-        return 1;
-    }
-    _peggle->Update();
-    return 0;
-}
-
-int Field::PeggleHit_SP() {
-    const sf::Vector2i p = _serverPad->GetPosition();
-    const sf::Vector2i b = _peggle->GetPosition();
-    const sf::Vector2i v = _peggle->GetVelocity();
-
-    const sf::Vector2i ahead = b + sf::Vector2i(1, v.y);
-    if (p.x == b.x + 2 && _serverPad->IsHitAt(ahead)) {
-        _peggle->SetPosition(sf::Vector2i(p.x - 1, b.y + v.y));
-        _peggle->SetVelocity(sf::Vector2i(v.x, _serverPad->GetHitVelocity(ahead)));
-        _peggle->ReflectH();
-        return 1;
-    }
-    if (p.x == b.x + 1 && _serverPad->IsHitAt(b)) {
-        _peggle->SetVelocity(sf::Vector2i(v.x, _serverPad->GetHitVelocity(b)));
+    if (b.x + toward == p.x && pad.IsHitAt(b)) {
+        _peggle->SetVelocity(sf::Vector2i(v.x, pad.GetHitVelocity(b)));
         _peggle->ReflectH();
         _peggle->Update();
         return 1;
@@ -325,39 +328,31 @@ void Field::EndGame() {
 }
 
 std::string Field::GerarMensagemCliente() const {
-    return Int2Txt(_acaoCliente) + "\r\n";
+    return BuildActionMessage(_acaoCliente);
 }
 
 std::string Field::GerarMensagemServidor() const {
     const sf::Vector2i cp = _clientPad->GetPosition();
     const sf::Vector2i sp = _serverPad->GetPosition();
     const sf::Vector2i pg = _peggle->GetPosition();
-    std::string text;
-    for (int value : {cp.x, cp.y, sp.x, sp.y, pg.x, pg.y, _nClientScore, _nServerScore, _hadBip}) {
-        text += Int2Txt(value);
-        text += ',';
-    }
-    return text + "666\r\n";
+    return BuildStateMessage(WireState{cp.x, cp.y, sp.x, sp.y, pg.x, pg.y, _nClientScore, _nServerScore, _hadBip});
 }
 
+// Anything but a number, including one too large for an int, is no action.
 void Field::ProcessarRespostaCliente(const std::string& text) {
-    // Read as a stream reads an int; anything else, including a number too
-    // large for an int, counts as no action.
-    _acaoCliente = ReadActionNumber(text);
+    _acaoCliente = ParseActionMessage(text);
 }
 
+// A cut-off or misaligned text is skipped; positions and scores are shown as sent.
 void Field::ProcessarRespostaServidor(const std::string& text) {
-    int v[10] = {};
-    std::sscanf(text.c_str(), "%d%*c%d%*c%d%*c%d%*c%d%*c%d%*c%d%*c%d%*c%d%*c%d", &v[0], &v[1], &v[2], &v[3], &v[4],
-                &v[5], &v[6], &v[7], &v[8], &v[9]);
-    // 666 closes every whole state; a cut-off or misaligned text is skipped.
-    if (v[9] != 666) return;
-    SetPosition_CP(sf::Vector2i(v[0], v[1]));
-    SetPosition_SP(sf::Vector2i(v[2], v[3]));
-    SetPosition_PG(sf::Vector2i(v[4], v[5]));
-    SetClientScore(v[6]);
-    SetServerScore(v[7]);
-    if (v[8] != 0) _peggle->PlayHitSound();
+    WireState state;
+    if (!ParseStateMessage(text, state)) return;
+    SetPosition_CP(sf::Vector2i(state.clientPadX, state.clientPadY));
+    SetPosition_SP(sf::Vector2i(state.serverPadX, state.serverPadY));
+    SetPosition_PG(sf::Vector2i(state.ballX, state.ballY));
+    SetClientScore(state.clientScore);
+    SetServerScore(state.serverScore);
+    if (state.hit != 0) _peggle->PlayHitSound();
 }
 
 void Field::SetPosition_CP(sf::Vector2i pos) {

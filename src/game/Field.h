@@ -1,31 +1,36 @@
 #pragma once
 
-#include "game/Cells.h"
-#include "game/Keys.h"
+#include "net/Waiting.h"
+#include "net/Wire.h"
+#include "screen/Cells.h"
+#include "screen/Keys.h"
 
 #include <SFML/Graphics/Font.hpp>
 #include <SFML/Graphics/RenderTarget.hpp>
 #include <SFML/Graphics/RenderWindow.hpp>
 #include <SFML/Graphics/Text.hpp>
+#include <SFML/System/Clock.hpp>
 #include <SFML/System/Vector2.hpp>
 
 #include <memory>
 #include <string>
 
+class Pad;
 class ClientPad;
 class ServerPad;
 class Peggle;
 class Cliente;
 class Servidor;
-
-std::string Int2Txt(int value);
+class GameWindow;
 
 // How the field keeps a notice before the run ends on it: the game leaves it on
-// screen for 5 s so the player can read it. Tests hand in their own, like the
-// ball's hit sound, and may also follow each general message as it is set.
+// screen for 5 s so the player can read it, tending the window meanwhile
+// (keepWaiting) and ending the pause early when the player leaves. Tests hand
+// in their own, like the ball's hit sound, and may also follow each general
+// message as it is set.
 struct NoticeSeam {
     void (*shown)(const std::string& notice);  // may be null
-    void (*pause)();
+    void (*pause)(const KeepWaiting& keepWaiting);
 };
 NoticeSeam GameNotices();
 
@@ -34,7 +39,7 @@ NoticeSeam GameNotices();
 // simulates everything, 0 for the client, which only sends its paddle action.
 class Field {
 public:
-    Field(sf::RenderWindow& window, int amIServer);
+    Field(GameWindow& window, int amIServer);
     // Draws into any target and reads keys only from SetKeySource; for tests
     // and benchmarks that need no window. Run plays as if its window stayed
     // open and never got an event.
@@ -88,19 +93,22 @@ public:
 private:
     bool IsWindowOpen() const;
     bool TakeEvents();
+    bool TendWindow();
     bool OpenConnection();
     bool Exchange();
     void EndWithNotice(const char* notice);
     void SetMensagemGeral(const std::string& text);
     HeldKeys ReadKeys() const;
     void UpdateServer(const HeldKeys& keys);
+    int PeggleHit(const Pad& pad, int toward);
     void DrawCellsAndTexts();
 
     std::unique_ptr<ClientPad> _clientPad;
     std::unique_ptr<ServerPad> _serverPad;
     std::unique_ptr<Peggle> _peggle;
     sf::RenderTarget& _rw;
-    sf::RenderWindow* _window;  // null when drawing offscreen
+    GameWindow* _screen;        // null when drawing offscreen
+    sf::RenderWindow* _window;  // the screen's window, or null
     bool _gameRunning = true;
     sf::Font _font;
     bool _fontLoaded = false;
@@ -125,6 +133,14 @@ private:
     const HeldKeys* _injectedKeys = nullptr;
     KeyWatch _keyWatch;
     NoticeSeam _notices = GameNotices();
+    // What a wait does between its slices, and whether the player left in one.
+    KeepWaiting _tend;
+    bool _playerLeft = false;
+    // The picture on screen, drawn again while a wait lasts, so a window
+    // uncovered or resized meanwhile shows it again.
+    bool _showingPlay = false;
+    bool _redrawNow = false;
+    sf::Clock _sinceShown;
     std::unique_ptr<Cliente> _cliente;
     std::unique_ptr<Servidor> _servidor;
 };

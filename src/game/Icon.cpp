@@ -1,6 +1,6 @@
 #include "game/Icon.h"
 
-#include "game/Media.h"
+#include "screen/Media.h"
 
 // Made by CMake from packaging/icons/kestrova-48.rgba.
 #include "game/IconPixels.h"

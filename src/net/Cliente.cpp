@@ -11,7 +11,7 @@ Cliente::~Cliente() {
     CloseEndpoint(Socket);
 }
 
-int Cliente::conectar() {
+int Cliente::conectar(const KeepWaiting& keepWaiting) {
     SocketsUtil settings;
     std::uint32_t address = 0;
     if (!ResolveIPv4(settings.CarregaIPDoArquivo(), address)) {
@@ -19,11 +19,16 @@ int Cliente::conectar() {
         return -2;
     }
     std::uint16_t port = PortNumber(settings.CarregaPortaDoArquivo());
-    if (Socket == kInvalidSocket || !ConnectIPv4(Socket, address, port)) {
+    if (Socket == kInvalidSocket) return -1;
+    // Non-blocking from the start, so that the window is handled while the
+    // connect is under way; the game's connection stays non-blocking.
+    SetNonBlocking(Socket);
+    if (!ConnectIPv4(Socket, address, port) ||
+        WaitInSlices(Socket, Direction::Write, kConnectLimitMilliseconds, keepWaiting) != Waited::Ready ||
+        ConnectError(Socket) != 0) {
         CloseEndpoint(Socket);
         return -1;
     }
-    SetNonBlocking(Socket);
     return 0;
 }
 

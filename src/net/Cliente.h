@@ -1,6 +1,7 @@
 #pragma once
 
 #include "net/SocketPlatform.h"
+#include "net/Waiting.h"
 
 #include <string>
 
@@ -14,8 +15,9 @@ public:
     Cliente& operator=(const Cliente&) = delete;
 
     // 0 when connected; -2 when the address does not resolve, -1 when the
-    // server cannot be reached. A failure closes the endpoint for good.
-    int conectar();
+    // server cannot be reached within 20 s or the player left meanwhile. A
+    // failure closes the endpoint for good.
+    int conectar(const KeepWaiting& keepWaiting = {});
     // 0, or -1 once the connection is lost.
     int enviar(const char* text);
     // Whatever has arrived, possibly nothing; never waits.

@@ -1,5 +1,7 @@
 #include "net/Connection.h"
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 
@@ -54,8 +56,31 @@ int SendText(SocketHandle& socket, const char* text, Blocking blocking) {
     return 0;
 }
 
-std::string ReceiveText(SocketHandle& socket, Blocking blocking) {
+Waited WaitInSlices(SocketHandle socket, Direction direction, int limitMilliseconds, const KeepWaiting& keepWaiting) {
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point start = Clock::now();
+    for (;;) {
+        int slice = kWaitSliceMilliseconds;
+        if (limitMilliseconds != kNoLimit) {
+            const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
+            if (waited >= limitMilliseconds) return Waited::TimedOut;
+            slice = std::min<int>(slice, static_cast<int>(limitMilliseconds - waited));
+        }
+        const bool ready = direction == Direction::Read ? WaitReadable(socket, slice) : WaitWritable(socket, slice);
+        if (ready) return Waited::Ready;
+        if (keepWaiting && !keepWaiting()) return Waited::Left;
+    }
+}
+
+std::string ReceiveText(SocketHandle& socket, Blocking blocking, const KeepWaiting& keepWaiting) {
     if (socket == kInvalidSocket) return {};
+    if (blocking == Blocking::Yes) {
+        switch (WaitInSlices(socket, Direction::Read, kTimeoutMilliseconds, keepWaiting)) {
+            case Waited::Ready: break;
+            case Waited::Left: return {};
+            case Waited::TimedOut: CloseEndpoint(socket); return {};
+        }
+    }
     // One byte more than is ever received, so a full buffer still ends in zero.
     char buffer[kReceiveSize + 1] = {};
     if (ReceiveBytes(socket, buffer, kReceiveSize) < 0 && IsLoss(LastSocketError(), blocking)) CloseEndpoint(socket);

@@ -10,6 +10,7 @@
 // however many failures follow each other.
 
 #include "net/SocketPlatform.h"
+#include "net/Waiting.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -18,6 +19,10 @@
 enum class Blocking { Yes, No };
 
 constexpr int kTimeoutMilliseconds = 5000;
+// About Windows' own limit for a connect nobody answers, where Linux would
+// try for two minutes.
+constexpr int kConnectLimitMilliseconds = 20000;
+constexpr int kNoLimit = -1;
 constexpr std::size_t kReceiveSize = 1000;
 
 constexpr const char* kClienteStartFailure = "Falha ao inicializar WSA\r\n";
@@ -36,5 +41,15 @@ std::uint16_t PortNumber(int setting);
 // 0, or -1 once the connection is lost (then and on every later call).
 int SendText(SocketHandle& socket, const char* text, Blocking blocking);
 
-// Whatever has arrived, up to kReceiveSize bytes; empty when nothing has.
-std::string ReceiveText(SocketHandle& socket, Blocking blocking);
+enum class Direction { Read, Write };
+enum class Waited { Ready, TimedOut, Left };
+// Waits until the socket is ready in `direction`, at most `limitMilliseconds`
+// (kNoLimit: for as long as it takes), calling keepWaiting (if set) between
+// slices: Left as soon as it says the player has left.
+Waited WaitInSlices(SocketHandle socket, Direction direction, int limitMilliseconds, const KeepWaiting& keepWaiting);
+
+// Whatever has arrived, up to kReceiveSize bytes; empty when nothing has. A
+// blocking receive waits up to kTimeoutMilliseconds, and a peer silent that
+// long has gone: the connection is closed. When the player leaves during
+// that wait, it gives up with the empty text and the connection stays.
+std::string ReceiveText(SocketHandle& socket, Blocking blocking, const KeepWaiting& keepWaiting = {});

@@ -12,7 +12,7 @@ Servidor::~Servidor() {
     LetPortGoOnceClosed();
 }
 
-void Servidor::escutar() {
+void Servidor::escutar(const KeepWaiting& keepWaiting) {
     SocketsUtil settings;
     std::uint16_t port = PortNumber(settings.CarregaPortaDoArquivo());
     if (Socket == kInvalidSocket || !BindServerIPv4(Socket, port)) {
@@ -21,7 +21,13 @@ void Servidor::escutar() {
     }
     Listen(Socket, 1);
     SocketHandle connection = kInvalidSocket;
-    while (connection == kInvalidSocket) connection = Accept(Socket);
+    while (connection == kInvalidSocket) {
+        if (WaitInSlices(Socket, Direction::Read, kNoLimit, keepWaiting) == Waited::Left) {
+            CloseEndpoint(Socket);
+            return;
+        }
+        connection = Accept(Socket);
+    }
     // A second client is refused at once instead of connecting to a game that
     // will never serve it, and a second server still cannot take the port.
     _listener = StopListening(Socket);
@@ -37,8 +43,8 @@ int Servidor::enviar(const char* text) {
     return result;
 }
 
-std::string Servidor::receber() {
-    std::string text = ReceiveText(Socket, Blocking::Yes);
+std::string Servidor::receber(const KeepWaiting& keepWaiting) {
+    std::string text = ReceiveText(Socket, Blocking::Yes, keepWaiting);
     LetPortGoOnceClosed();
     return text;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "net/SocketPlatform.h"
+#include "net/Waiting.h"
 
 #include <string>
 
@@ -13,13 +14,15 @@ public:
     Servidor(const Servidor&) = delete;
     Servidor& operator=(const Servidor&) = delete;
 
-    // Waits until a client connects. Returns at once when the port cannot be
-    // bound; the first enviar then fails, which ends the game.
-    void escutar();
+    // Waits until a client connects, or the player leaves (the port is then
+    // let go at once). Returns at once when the port cannot be bound; the
+    // first enviar then fails, which ends the game.
+    void escutar(const KeepWaiting& keepWaiting = {});
     // 0, or -1 once the connection is lost.
     int enviar(const char* text);
-    // Waits up to 5 s for the client's text; empty when none came or it left.
-    std::string receber();
+    // Waits up to 5 s for the client's text; empty when none came, the client
+    // left, or the player did.
+    std::string receber(const KeepWaiting& keepWaiting = {});
 
 private:
     void LetPortGoOnceClosed();

@@ -55,7 +55,16 @@ bool ResolveIPv4(const std::string& host, std::uint32_t& address) {
 
 bool ConnectIPv4(SocketHandle socket, std::uint32_t address, std::uint16_t port) {
     sockaddr_in where = IPv4Address(address, port);
-    return connect(Native(socket), reinterpret_cast<const sockaddr*>(&where), sizeof where) == 0;
+    return connect(Native(socket), reinterpret_cast<const sockaddr*>(&where), sizeof where) == 0 ||
+           IsConnectUnderWay(LastSocketError());
+}
+
+int ConnectError(SocketHandle socket) {
+    int error = 0;
+    AddressLength size = sizeof error;
+    // POSIX takes the value as void*, Winsock as char*.
+    if (getsockopt(Native(socket), SOL_SOCKET, SO_ERROR, reinterpret_cast<char*>(&error), &size) != 0) return -1;
+    return error;
 }
 
 bool BindAnyIPv4(SocketHandle socket, std::uint16_t port) {

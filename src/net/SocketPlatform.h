@@ -29,7 +29,11 @@ void SetNonBlocking(SocketHandle socket);
 // The game's protocol is IPv4 only. Addresses stay in network byte order;
 // ports are given in host order.
 bool ResolveIPv4(const std::string& host, std::uint32_t& address);
+// True once connected. On a non-blocking socket, also true while the connect
+// is under way: WaitWritable then tells when it ends, and ConnectError how.
 bool ConnectIPv4(SocketHandle socket, std::uint32_t address, std::uint16_t port);
+// 0 once a connect has succeeded, else the error it ended with.
+int ConnectError(SocketHandle socket);
 bool BindAnyIPv4(SocketHandle socket, std::uint16_t port);
 void Listen(SocketHandle socket, int backlog);
 SocketHandle Accept(SocketHandle socket);
@@ -49,8 +53,16 @@ SocketHandle StopListening(SocketHandle listener);
 long SendBytes(SocketHandle socket, const char* data, std::size_t size);
 long ReceiveBytes(SocketHandle socket, char* data, std::size_t size);
 
+// Waits up to `milliseconds` until the socket has something to read (for a
+// listener: a client to accept), or until it can write (for a connect under
+// way: until it ended, either way). False when the time ran out first.
+bool WaitReadable(SocketHandle socket, int milliseconds);
+bool WaitWritable(SocketHandle socket, int milliseconds);
+
 int LastSocketError();
 // True for the "nothing can move right now" code. On POSIX the same code also
 // reports an expired time-out on a blocking socket, so only the caller, who
 // knows whether its socket blocks, can tell what it means.
 bool IsWouldBlock(int error);
+// True for the code a non-blocking connect gives while it is under way.
+bool IsConnectUnderWay(int error);

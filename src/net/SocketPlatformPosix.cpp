@@ -65,10 +65,32 @@ SocketHandle StopListening(SocketHandle listener) {
     return listener;
 }
 
+namespace {
+
+bool WaitFor(SocketHandle socket, short events, int milliseconds) {
+    pollfd watched{Native(socket), events, 0};
+    return poll(&watched, 1, milliseconds) > 0;
+}
+
+}  // namespace
+
+bool WaitReadable(SocketHandle socket, int milliseconds) {
+    return WaitFor(socket, POLLIN, milliseconds);
+}
+
+// A connect that failed also reports itself here, as an error on the socket.
+bool WaitWritable(SocketHandle socket, int milliseconds) {
+    return WaitFor(socket, POLLOUT, milliseconds);
+}
+
 int LastSocketError() {
     return errno;
 }
 
 bool IsWouldBlock(int error) {
     return error == EAGAIN || error == EWOULDBLOCK;
+}
+
+bool IsConnectUnderWay(int error) {
+    return error == EINPROGRESS;
 }

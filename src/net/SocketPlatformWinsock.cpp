@@ -51,11 +51,43 @@ SocketHandle StopListening(SocketHandle listener) {
     return kInvalidSocket;
 }
 
+namespace {
+
+// select, not WSAPoll: WSAPoll did not report a refused connect before
+// Windows 10 2004. A game has one socket, far below FD_SETSIZE.
+bool WaitFor(SocketHandle socket, bool write, int milliseconds) {
+    fd_set wanted;
+    fd_set failed;
+    FD_ZERO(&wanted);
+    FD_ZERO(&failed);
+    FD_SET(Native(socket), &wanted);
+    FD_SET(Native(socket), &failed);
+    timeval limit{};
+    limit.tv_sec = milliseconds / 1000;
+    limit.tv_usec = (milliseconds % 1000) * 1000;
+    // A connect that failed shows among the failed sockets, not the writable ones.
+    return select(0, write ? nullptr : &wanted, write ? &wanted : nullptr, &failed, &limit) > 0;
+}
+
+}  // namespace
+
+bool WaitReadable(SocketHandle socket, int milliseconds) {
+    return WaitFor(socket, false, milliseconds);
+}
+
+bool WaitWritable(SocketHandle socket, int milliseconds) {
+    return WaitFor(socket, true, milliseconds);
+}
+
 int LastSocketError() {
     return WSAGetLastError();
 }
 
 // A time-out on a blocking socket arrives as WSAETIMEDOUT, never as this.
 bool IsWouldBlock(int error) {
+    return error == WSAEWOULDBLOCK;
+}
+
+bool IsConnectUnderWay(int error) {
     return error == WSAEWOULDBLOCK;
 }

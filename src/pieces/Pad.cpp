@@ -1,6 +1,7 @@
 #include "pieces/Pad.h"
 
-#include "game/Cells.h"
+#include "screen/Cells.h"
+#include "screen/Grid.h"
 
 #include <algorithm>
 
@@ -42,9 +43,10 @@ void Pad::Reset() {
 }
 
 void Pad::MoveUp() {
-    if (_pos.y > 1) _pos.y -= 1;
+    if (_pos.y > kFirstRow) _pos.y -= 1;
 }
 
 void Pad::MoveDown() {
-    if (_pos.y <= 61) _pos.y += 1;
+    // Its last cell stops on the last row.
+    if (_pos.y + kLength - 1 < kLastRow) _pos.y += 1;
 }

@@ -5,8 +5,8 @@
 
 class CellBatch;
 
-// A paddle: one column wide, 12 rows tall; its top row stays within 1..62 so it
-// never covers the border rows.
+// A paddle: one column wide, 12 rows tall; moving, it stays within the
+// grid's rows inside the border (its top row 1 to 62).
 class Pad {
 public:
     static constexpr int kLength = 12;

@@ -1,16 +1,14 @@
 #include "pieces/Peggle.h"
 
-#include "game/Cells.h"
-#include "game/Grid.h"
-#include "game/Media.h"
+#include "screen/Cells.h"
+#include "screen/Grid.h"
+#include "screen/Media.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
 
 namespace {
-constexpr int kTopRow = 1;
-constexpr int kBottomRow = kRows - 2;
 
 void PlayOnSpeaker(sf::Sound& sound) {
     sound.play();
@@ -90,16 +88,16 @@ void Peggle::Update() {
     }
 
     const int nextRow = _pos.y + _vel.y;
-    if (nextRow == kBottomRow + 1 && _vel.y == 2) {
+    if (nextRow == kLastRow + 1 && _vel.y == 2) {
         _pos.y += 1;  // stop on the last row instead of entering the border
         _pos.x += _vel.x;
         ReflectV();
-    } else if (nextRow == kTopRow - 1 && _vel.y == -2) {
+    } else if (nextRow == kFirstRow - 1 && _vel.y == -2) {
         _pos.y -= 1;
         _pos.x += _vel.x;
         ReflectV();
     } else {
-        if ((_pos.y == kBottomRow && _vel.y > 0) || (_pos.y == kTopRow && _vel.y < 0)) ReflectV();
+        if ((_pos.y == kLastRow && _vel.y > 0) || (_pos.y == kFirstRow && _vel.y < 0)) ReflectV();
         _pos += _vel;
     }
 }

@@ -1,11 +1,11 @@
-// The server applies whatever text arrives as the client's action. Any bytes
+// The server reads whatever text arrives as the client's action. Any bytes
 // must give the action a stream reading an int would, or 0, and the client's
 // paddle must stay within its rows whatever the action.
 
 #include "FuzzSupport.h"
 
+#include "net/Wire.h"
 #include "pieces/ClientPad.h"
-#include "pieces/ServerPad.h"
 
 #include <sstream>
 
@@ -23,32 +23,21 @@ int StreamReadsInt(const std::string& text) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    Field& field = FieldOfRole(1);
+    static ClientPad pad(sf::Vector2i(2, 32), sf::Color::Cyan);
     const std::string text = Bytes(data, size);
 
-    field.ProcessarRespostaCliente(text);
+    const int action = ParseActionMessage(text);
     const int expected = StreamReadsInt(text);
-    FUZZ_CHECK(field.GetAcaoCliente() == expected, "action %d, a stream reads %d", field.GetAcaoCliente(), expected);
+    FUZZ_CHECK(action == expected, "action %d, a stream reads %d", action, expected);
     // The hand-written reader the other targets are checked against must agree too.
     FUZZ_CHECK(ReadIntOr(text, 0) == expected, "reference reader %d, a stream reads %d", ReadIntOr(text, 0), expected);
 
     // The server's frame with that action: the paddle moves one row at most
-    // and never onto the border.
-    const int row = field.GetClientPad().GetPosition().y;
-    field.Update();
-    field.Draw();
-    const int moved = field.GetClientPad().GetPosition().y;
+    // and never onto the border, however many inputs came before.
+    const int row = pad.GetPosition().y;
+    pad.Update(action);
+    const int moved = pad.GetPosition().y;
     FUZZ_CHECK(moved >= 1 && moved <= 62, "client paddle on row %d", moved);
     FUZZ_CHECK(moved - row >= -1 && moved - row <= 1, "client paddle jumped from row %d to %d", row, moved);
-
-    // The state sent after that frame, formatted here from what the field holds.
-    const sf::Vector2i cp = field.GetClientPad().GetPosition();
-    const sf::Vector2i sp = field.GetServerPad().GetPosition();
-    const sf::Vector2i pg = field.GetPeggle().GetPosition();
-    char expectedState[160];
-    std::snprintf(expectedState, sizeof expectedState, "%d,%d,%d,%d,%d,%d,%d,%d,%d,666\r\n", cp.x, cp.y, sp.x, sp.y,
-                  pg.x, pg.y, field.GetClientScore(), field.GetServerScore(), field.GetHadBip());
-    const std::string state = field.GerarMensagemServidor();
-    FUZZ_CHECK(state == expectedState, "state %s, expected %s", state.c_str(), expectedState);
     return 0;
 }

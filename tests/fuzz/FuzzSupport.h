@@ -1,13 +1,10 @@
 #pragma once
 
-// What the fuzz targets share: a failure that libFuzzer counts as a crash, a
-// private working directory for the settings files, and fields with no window
-// whose hit sounds are counted instead of played.
+// What the fuzz targets share: a failure that libFuzzer counts as a crash and
+// a private working directory for the settings files. No display and no font:
+// the targets reach the game through the wire's messages, the pieces and the
+// network layer.
 
-#include "game/Field.h"
-#include "pieces/Peggle.h"
-#include "support/HeadlessTarget.h"
-#include "support/HitSounds.h"
 #include "support/TempFolder.h"
 
 #include <cctype>
@@ -61,19 +58,4 @@ inline void EnterPrivateDirectory() {
 // Writes the bytes as the whole file, replacing it.
 inline void WriteFile(const char* name, const std::string& bytes) {
     FUZZ_CHECK(WriteWholeFile(name, bytes), "cannot write %s", name);
-}
-
-// One field per role for the whole run; building one loads the font and the
-// sound, far too slow to repeat for every input.
-inline Field& FieldOfRole(int amIServer) {
-    static HeadlessTarget target;
-    static HeldKeys noKeys;
-    static Field* fields[2] = {};
-    Field*& field = fields[amIServer ? 1 : 0];
-    if (!field) {
-        field = new Field(target, amIServer);
-        field->SetKeySource(&noKeys);
-        field->GetPeggle().SetHitSoundPlayer(HitSounds::Record);
-    }
-    return *field;
 }

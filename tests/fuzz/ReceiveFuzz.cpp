@@ -1,6 +1,6 @@
 // The client's receive path fed by a peer that sends arbitrary bytes over a
 // real loopback connection, in chunks, and then closes. Every text received
-// goes to the state parser, as in a frame. The stream must come out in order
+// goes to the state reader, as in a frame. The stream must come out in order
 // and whole, cut only where a zero byte ends a text, and the endpoint must
 // notice the close without ever blocking.
 //
@@ -10,6 +10,7 @@
 
 #include "net/Cliente.h"
 #include "net/Connection.h"
+#include "net/Wire.h"
 
 #include "support/Deadline.h"
 #include "support/RawPeer.h"
@@ -47,7 +48,6 @@ bool Consume(const std::string& stream, std::size_t& at, const std::string& text
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size == 0) return 0;
-    Field& field = FieldOfRole(0);
     RawPeer& peer = Peer();
     const std::size_t chunk = static_cast<std::size_t>(data[0]) * 16 + 1;
     const std::string stream = Bytes(data + 1, size - 1);
@@ -65,7 +65,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         FUZZ_CHECK(text.size() <= kReceiveSize, "a text of %zu bytes", text.size());
         FUZZ_CHECK(text.find('\0') == std::string::npos, "a text holding a zero byte");
         if (!hasZero) FUZZ_CHECK(Consume(stream, at, text), "a text out of order at byte %zu", at);
-        field.ProcessarRespostaServidor(text);
+        WireState state;
+        ParseStateMessage(text, state);
         return text;
     };
 

@@ -1,12 +1,11 @@
-// The client applies whatever text arrives as the server's state: positions,
-// scores and the hit flag, with no range check. Any bytes must leave it
-// drawing and sending as usual, and a state the format accepts must be applied
-// exactly as written.
+// The client reads whatever text arrives as the server's state: positions,
+// scores and the hit flag, with no range check. A state the format accepts
+// must be read exactly as written, anything else must be refused without a
+// change, and every state read must write back as the same numbers.
 
 #include "FuzzSupport.h"
 
-#include "pieces/ClientPad.h"
-#include "pieces/ServerPad.h"
+#include "net/Wire.h"
 
 #include <cctype>
 #include <climits>
@@ -53,49 +52,33 @@ Scan ScanState(const char* text) {
     return scan;
 }
 
-struct Seen {
-    sf::Vector2i client, server, ball;
-    int clientScore, serverScore, sounds;
-};
-
-Seen Look(Field& field) {
-    return {field.GetClientPad().GetPosition(),
-            field.GetServerPad().GetPosition(),
-            field.GetPeggle().GetPosition(),
-            field.GetClientScore(),
-            field.GetServerScore(),
-            HitSounds::Count()};
-}
-
-bool operator==(const Seen& a, const Seen& b) {
-    return a.client == b.client && a.server == b.server && a.ball == b.ball && a.clientScore == b.clientScore &&
-           a.serverScore == b.serverScore && a.sounds == b.sounds;
+bool operator==(const WireState& a, const WireState& b) {
+    return BuildStateMessage(a) == BuildStateMessage(b);
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    Field& field = FieldOfRole(0);
     const std::string text = Bytes(data, size);
-    const Seen before = Look(field);
-
-    field.ProcessarRespostaServidor(text);
-    const Seen after = Look(field);
+    const WireState before{2, 32, 97, 32, 50, 37, 0, 0, 0};
+    WireState state = before;
+    const bool read = ParseStateMessage(text, state);
 
     const Scan scan = ScanState(text.c_str());
     if (scan.sure) {
         const int* v = scan.values;
-        if (scan.count == 10 && v[9] == 666) {
-            const Seen expected{{v[0], v[1]}, {v[2], v[3]}, {v[4], v[5]}, v[6], v[7], before.sounds + (v[8] != 0)};
-            FUZZ_CHECK(after == expected, "a whole state was not applied as written");
-        } else {
-            FUZZ_CHECK(after == before, "a text without the check value changed the field");
+        const bool whole = scan.count == 10 && v[9] == kStateCheck;
+        FUZZ_CHECK(read == whole, "read %d, yet the text %s a whole state", read, whole ? "is" : "is not");
+        if (whole) {
+            const WireState expected{v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7], v[8]};
+            FUZZ_CHECK(state == expected, "a whole state was not read as written");
         }
     }
+    if (!read) FUZZ_CHECK(state == before, "a text without the check value changed the state");
 
-    // Whatever the server said, the client carries on with its frame.
-    field.Update();
-    field.Draw();
-    FUZZ_CHECK(field.GerarMensagemCliente() == "0\r\n", "no key held yet the action is not 0");
+    // What was read goes back on the wire as the same numbers.
+    WireState again;
+    FUZZ_CHECK(ParseStateMessage(BuildStateMessage(state), again) && again == state,
+               "a state did not survive its own text");
     return 0;
 }

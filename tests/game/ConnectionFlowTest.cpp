@@ -33,7 +33,7 @@ std::vector<std::string>& NoticeLog() {
 void RecordNotice(const std::string& notice) {
     NoticeLog().push_back(notice);
 }
-void RecordPause() {
+void RecordPause(const KeepWaiting&) {
     NoticeLog().push_back(kPause);
 }
 

@@ -1,12 +1,12 @@
 // The game draws its cells in batches; these tests hold each batch to the
 // picture of the plain way, every cell as two rectangles (DrawRect), pixel
 // for pixel. They render offscreen but still need a display for the renderer.
-#include "game/Cells.h"
 #include "game/Field.h"
-#include "game/Media.h"
 #include "pieces/ClientPad.h"
 #include "pieces/Peggle.h"
 #include "pieces/ServerPad.h"
+#include "screen/Cells.h"
+#include "screen/Media.h"
 #include "support/HitSounds.h"
 #include "support/TempFolder.h"
 

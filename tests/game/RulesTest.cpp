@@ -352,11 +352,4 @@ TEST_F(Rules, ScoreTextsFollowTheScoresFrameByFrame) {
     }
 }
 
-TEST(ScoreText, NumbersAsAStreamWritesThem) {
-    EXPECT_EQ(Int2Txt(0), "0");
-    EXPECT_EQ(Int2Txt(10), "10");
-    EXPECT_EQ(Int2Txt(-3), "-3");
-    EXPECT_EQ(Int2Txt(-2147483647 - 1), "-2147483648");
-}
-
 }  // namespace

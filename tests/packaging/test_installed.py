@@ -1,7 +1,8 @@
-"""The installed package as a player meets it: both menu entries start their
-launchers, each on its own Xvfb display, with a fresh HOME; the two programs
-play against each other, Escape ends both with status 0, and the settings
-are left in the player's run folder.
+"""The installed package as a player meets it: a software centre finds the
+game with the menu entries' icon; both menu entries start their launchers,
+each on its own Xvfb display, with a fresh HOME; the two programs play
+against each other, Escape ends both with status 0, and the settings are
+left in the player's run folder.
 
 Needs the kestrova package installed; tools/check-package.sh installs it,
 runs this and removes it again. KESTROVA_BUILD_DIR names where logs go.
@@ -19,6 +20,7 @@ import kestrova_e2e as k
 
 GAME_PORT = 27015
 ASSETS_DIR = "/usr/share/kestrova"
+COMPONENT = "io.github.kestrova.kestrova"
 
 
 def installed_files():
@@ -83,6 +85,22 @@ class InstalledGame(k.KestrovaTestCase):
                 self.assertTrue(all(os.path.basename(p).split(".")[0] == entry["Icon"] for p in icons))
                 # The menu's command is the one a player types.
                 self.assertEqual(entry["Exec"], shutil.which(command, path=player_path()))
+
+    def test_software_centre_entry(self):
+        self.assertIn("/usr/share/metainfo/%s.metainfo.xml" % COMPONENT, self.files)
+        if not shutil.which("appstreamcli"):
+            self.skipTest("appstreamcli is not installed (bash tools/install-deps.sh package)")
+        # Read as a software centre reads what is installed: the icon comes
+        # from the menu entries the component names as its launchables.
+        env = dict(os.environ, LC_ALL="C.UTF-8", LANGUAGE="")
+        cache = tempfile.mkdtemp(prefix="kestrova-appstream-")
+        self.addCleanup(shutil.rmtree, cache, True)
+        found = subprocess.run(["appstreamcli", "get", "--cachepath", cache, COMPONENT], capture_output=True,
+                               text=True, env=env)
+        self.assertEqual(0, found.returncode, found.stdout + found.stderr)
+        fields = dict(line.split(": ", 1) for line in found.stdout.splitlines() if ": " in line)
+        self.assertEqual("Kestrova", fields.get("Name"), found.stdout)
+        self.assertEqual({entry["Icon"] for entry in self.entries.values()}, {fields.get("Icon")}, found.stdout)
 
     def side(self, command):
         """The menu entry's launcher started as the menu starts it, with what a

@@ -1,4 +1,5 @@
-"""Reads what a Windows program or DLL carries: its resources (icons, version
+"""Reads what a Windows program or DLL carries: the machine it runs on and
+the subsystem Windows starts it in, its resources (icons, version
 information) and the DLLs it imports, straight from the PE file."""
 
 import struct
@@ -7,6 +8,11 @@ import subprocess
 RT_ICON = 3
 RT_GROUP_ICON = 14
 RT_VERSION = 16
+AMD64 = 0x8664
+# A program of the GUI subsystem gets no console window of its own; one of
+# the console subsystem gets one whenever it is not started from a console.
+WINDOWS_GUI = 2
+WINDOWS_CONSOLE = 3
 
 
 class PeFile:
@@ -17,9 +23,12 @@ class PeFile:
         pe = struct.unpack_from("<I", self.data, 0x3C)[0]
         if self.data[pe:pe + 4] != b"PE\0\0":
             raise ValueError("%s is not a PE file" % path)
+        self.machine = struct.unpack_from("<H", self.data, pe + 4)[0]
         sections, optional_size = struct.unpack_from("<H12xH", self.data, pe + 6)
         optional = pe + 24
         magic = struct.unpack_from("<H", self.data, optional)[0]
+        # At the same place in the 32- and 64-bit optional headers.
+        self.subsystem = struct.unpack_from("<H", self.data, optional + 68)[0]
         directories = optional + (112 if magic == 0x20B else 96)
         # The third data directory is the resource table.
         self.resource_rva, self.resource_size = struct.unpack_from("<II", self.data, directories + 2 * 8)

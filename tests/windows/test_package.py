@@ -1,11 +1,10 @@
-"""What the Windows zip holds: the two console programs with their icon and
-version, our own build of OpenAL Soft with its source beside the zip, the
-game's own assets, the port, the players' text and the licence notices, and
-nothing else."""
+"""What the Windows zip holds: the two programs, each a window without a
+console, with their icon and version, our own build of OpenAL Soft with its
+source beside the zip, the game's own assets, the port, the players' text and
+the licence notices, and nothing else."""
 
 import os
 import re
-import struct
 import tarfile
 import unittest
 import zipfile
@@ -40,8 +39,6 @@ NOTICES = (
     ("licenses/y2k.ttf.txt", "Liberation"),
     ("licenses/mingw-w64.txt", "mingw-w64 project"),
 )
-CONSOLE_SUBSYSTEM = 3
-AMD64 = 0x8664
 
 
 def files_under(folder):
@@ -50,18 +47,6 @@ def files_under(folder):
         for name in names:
             found.add(os.path.relpath(os.path.join(parent, name), folder).replace(os.sep, "/"))
     return found
-
-
-def pe_header(path):
-    """(machine, subsystem) from a PE file's headers."""
-    with open(path, "rb") as f:
-        data = f.read(4096)
-    offset = struct.unpack_from("<I", data, 0x3C)[0]
-    if data[offset:offset + 4] != b"PE\0\0":
-        raise ValueError("%s is not a PE file" % path)
-    machine = struct.unpack_from("<H", data, offset + 4)[0]
-    subsystem = struct.unpack_from("<H", data, offset + 24 + 68)[0]
-    return machine, subsystem
 
 
 def project_version():
@@ -99,11 +84,13 @@ class Package(unittest.TestCase):
             for name in EXPECTED:
                 self.assertEqual(self.read(name, "rb"), z.read("kestrova-windows-x64/" + name), name)
 
-    def test_programs_are_64_bit_console_programs_needing_only_openal(self):
+    def test_programs_are_64_bit_windowed_programs_needing_only_openal(self):
         for program in PROGRAMS:
             path = os.path.join(self.folder, program)
-            # A console program: its diagnostic lines stay visible.
-            self.assertEqual((AMD64, CONSOLE_SUBSYSTEM), pe_header(path), program)
+            # Of the GUI subsystem: a double click opens the game's window and
+            # no console window beside it.
+            headers = pe.PeFile(path)
+            self.assertEqual((pe.AMD64, pe.WINDOWS_GUI), (headers.machine, headers.subsystem), program)
             dlls = pe.imported_dlls(path)
             self.assertLessEqual(dlls, WINDOWS_DLLS | {"openal32.dll"}, program)
             self.assertIn("openal32.dll", dlls, program)

@@ -1,6 +1,6 @@
-#include "game/Keys.h"
+#include "screen/Keys.h"
 
-#include "game/Media.h"
+#include "screen/Media.h"
 
 #include <SFML/Window/Window.hpp>
 
@@ -39,6 +39,10 @@ void KeyWatch::Take(const WindowEvent& event) {
 
 bool KeyWatch::NeedsAsking() const {
     return _needsAsking;
+}
+
+void KeyWatch::Forget() {
+    *this = KeyWatch();
 }
 
 void KeyWatch::Ask(const sf::Window& window) {

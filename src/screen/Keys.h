@@ -29,6 +29,8 @@ public:
     void Take(const WindowEvent& event);
     // True from the start and after every focus change until the window is asked.
     bool NeedsAsking() const;
+    // The window was made anew: nothing known of the old one holds.
+    void Forget();
     // Asks the window: round trips to the display server, hence only when needed.
     void Ask(const sf::Window& window);
     // What asking found: whether the window has the focus and what is down now.

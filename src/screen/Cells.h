@@ -1,6 +1,6 @@
 #pragma once
 
-#include "game/Grid.h"
+#include "screen/Grid.h"
 
 #include <SFML/Graphics/Color.hpp>
 #include <SFML/Graphics/RenderTarget.hpp>

@@ -1,7 +1,7 @@
 // The keys a frame sees, followed through the window's events and asked of the
 // window only when the focus comes or goes.
-#include "game/Keys.h"
-#include "game/Media.h"
+#include "screen/Keys.h"
+#include "screen/Media.h"
 
 #include <gtest/gtest.h>
 

@@ -3,13 +3,15 @@
 // The game's one door to the calls that SFML spells differently from version
 // to version (2.5, 2.6 and 3.x): the window and its events, the keyboard,
 // fonts and texts, images, offscreen pictures and the looping of a sound.
-// Only Media.cpp looks at which SFML it is built with; the field, the cells,
+// Only MediaSfml2.cpp and MediaSfml3.cpp know which SFML they are built
+// with (CMake builds the one that fits); the field, the cells,
 // the keys, the pieces, main, the tests and the benchmarks call these.
 
 #include <SFML/Audio/Sound.hpp>
 #include <SFML/Graphics/Color.hpp>
 #include <SFML/Graphics/Font.hpp>
 #include <SFML/Graphics/Image.hpp>
+#include <SFML/Graphics/RenderTarget.hpp>
 #include <SFML/Graphics/RenderTexture.hpp>
 #include <SFML/Graphics/Text.hpp>
 #include <SFML/Window/ContextSettings.hpp>
@@ -19,13 +21,17 @@
 #include <string>
 
 // The keys the game tells apart; every other key is Other.
-enum class GameKey { Up, Down, Space, Escape, Other };
+enum class GameKey { Up, Down, Space, Escape, F11, Enter, Other };
 
-// A window event as the game reads it: what happened and, for a key, which key.
+// A window event as the game reads it: what happened; for a key, which key
+// and whether Alt was held; for a new size, the size.
 struct WindowEvent {
-    enum class Kind { Closed, KeyPressed, KeyReleased, FocusGained, FocusLost, Other };
+    enum class Kind { Closed, KeyPressed, KeyReleased, FocusGained, FocusLost, Resized, Other };
     Kind kind = Kind::Other;
     GameKey key = GameKey::Other;
+    bool alt = false;
+    unsigned width = 0;
+    unsigned height = 0;
 };
 
 // Takes the window's next pending event; false when none is left.
@@ -43,6 +49,19 @@ sf::ContextSettings MakeContextSettings(unsigned depthBits, unsigned stencilBits
 // style flags (sf::Style) and settings given.
 void OpenWindow(sf::Window& window, unsigned width, unsigned height, unsigned bitsPerPixel, const std::string& title,
                 std::uint32_t style, const sf::ContextSettings& settings);
+
+// Opens `window` fullscreen at the screen's own resolution.
+void OpenFullscreenWindow(sf::Window& window, const std::string& title, const sf::ContextSettings& settings);
+
+// A part of a target, as fractions of its width and height.
+struct Viewport {
+    float left;
+    float top;
+    float width;
+    float height;
+};
+// Shows the picture of `width` x `height` pixels, scaled, in that part of the target.
+void ShowPictureIn(sf::RenderTarget& target, unsigned width, unsigned height, const Viewport& part);
 
 // The window's icon: `rgba` holds width x height pixels, 4 bytes each, row by row.
 void SetIcon(sf::Window& window, unsigned width, unsigned height, const std::uint8_t* rgba);

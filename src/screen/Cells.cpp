@@ -1,6 +1,6 @@
-#include "game/Cells.h"
+#include "screen/Cells.h"
 
-#include "game/Media.h"
+#include "screen/Media.h"
 
 #include <SFML/Graphics/Image.hpp>
 #include <SFML/Graphics/PrimitiveType.hpp>

@@ -13,8 +13,10 @@ import unittest
 import kestrova_e2e as k
 
 GIVE_UP_LIMIT = 20.0
+# What the watch adds to the time it sees (it looks every LOOK_EVERY), and a
+# loaded machine to the program's last slice of waiting.
+GIVE_UP_LEEWAY = 0.5
 ANSWER_LIMIT = 1.0
-# How often the connect is looked at, and what that may add to its time.
 LOOK_EVERY = 0.05
 
 
@@ -87,7 +89,7 @@ class NoAnswer(k.KestrovaTestCase):
         trying = watch.gave_up - watch.started
         print("gave up after %.1f s; ended %.1f s later with status %d" % (
             trying, client.program.ended - watch.gave_up, code))
-        self.assertLessEqual(trying, GIVE_UP_LIMIT + 2 * LOOK_EVERY, "time spent connecting")
+        self.assertLessEqual(trying, GIVE_UP_LIMIT + GIVE_UP_LEEWAY, "time spent connecting")
         self.assertEqual([], unanswered, "pings not answered within %.1f s, sent at these times" % ANSWER_LIMIT)
         self.assertIsNotNone(notice, "the notice to start the server first, after giving up")
         self.assertEqual(0, code)

@@ -56,7 +56,10 @@ class Shape(k.KestrovaTestCase):
 
         def sized():
             window = side.display.find_window(title)
-            size = side.display.window_size(window)
+            try:
+                size = side.display.window_size(window)
+            except RuntimeError:
+                return None  # the window we found has just been closed for the new one
             return (window, size) if wanted(size) else None
         side.window, size = k.wait_until(sized, SWITCH_TIME, what, interval=0.1)
         return size

@@ -68,7 +68,6 @@ class Closes(k.KestrovaTestCase):
     def check_ends(self, side, holds, ask, how):
         """ask() closes the window as a player would; the program must end
         within CLOSE_LIMIT with status 0. Returns the seconds it took."""
-        d, w = side.display, side.window
         self.assertTrue(holds(), "the program left the moment before it was closed")
         asked = time.monotonic()
         ask()

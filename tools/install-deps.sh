@@ -6,7 +6,9 @@
 # Usage: tools/install-deps.sh [group...]     (no group: all of them)
 #   play       build and play: compiler, CMake, SFML
 #   test       the test suite: GoogleTest, Xvfb and the tools that drive and
-#              capture the windows, the network tools of the drills
+#              capture the windows, a window manager (openbox, wmctrl) and
+#              Xlib for the desktop tests' own X client, the network tools of
+#              the drills
 #   bench      the benchmarks
 #   hardening  the sanitizer and fuzzing builds (clang)
 #   windows    the Windows build and its runs under wine, and releases
@@ -60,7 +62,7 @@ wine_packages() {
 group_packages() {
   case $1 in
     play) echo build-essential cmake pkg-config libsfml-dev ;;
-    test) echo libgtest-dev googletest xvfb xauth xdotool imagemagick x11-utils fonts-dejavu-core python3 iproute2 procps psmisc ;;
+    test) echo libgtest-dev googletest xvfb xauth xdotool imagemagick x11-utils fonts-dejavu-core python3 iproute2 procps psmisc openbox wmctrl libx11-dev ;;
     bench) echo libbenchmark-dev ;;
     hardening) llvm_packages clang clang-@N@ libclang-rt-@N@-dev libfuzzer-@N@-dev llvm-@N@ ;;
     windows) echo g++-mingw-w64-x86-64 zip unzip git "$(wine_packages)" ;;

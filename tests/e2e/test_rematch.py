@@ -59,11 +59,11 @@ class NextGame(k.KestrovaTestCase):
                 run_dir = self.bench.run_dir(k.free_port())
                 server, peer = self.first_game(display, run_dir)
                 if ending == "escape":
-                    # Taken at the start of a frame, before that frame's state
-                    # is sent: every state sent has had its answer read.
+                    # Taken while the server waits for the answer to its last
+                    # state, which ends it there and then: every earlier
+                    # state has had its answer read, and nothing is unread.
                     display.focus(display.find_window(k.SERVER_TITLE))
                     display.press("Escape")
-                    peer.start_answering()
                     self.assertEqual(0, server.wait(10))
                 else:
                     server.kill()

@@ -2,13 +2,9 @@
 // the window keeps answering its desktop, and gives up as soon as the player
 // leaves; a connect nobody answers gives up on its own after 20 s.
 
-#include "support/Deadline.h"
-#include "support/RawPeer.h"
-#include "support/WorkDirTest.h"
+#include "EndpointTest.h"
 
-#include "net/Cliente.h"
 #include "net/Connection.h"
-#include "net/Servidor.h"
 
 #include <gtest/gtest.h>
 
@@ -82,47 +78,16 @@ private:
     std::vector<SocketHandle> _fillers;
 };
 
-class WaitingTest : public WorkDirTest {
-protected:
-    void SetUp() override {
-        WorkDirTest::SetUp();
-        _port = FreePort();
-        ASSERT_NE(_port, 0);
-        WriteSettings("127.0.0.1", _port);
-    }
+// Whatever the wait, the player is heard several times a second (slices of
+// 50 ms; the bound leaves room for a busy machine), and leaving ends the wait
+// at the call that said so.
+void ExpectTendedAndLeft(const Player& player, double seconds, int leaveAfter) {
+    EXPECT_EQ(player.Calls(), leaveAfter);
+    EXPECT_LT(player.LongestGap(), kHeardWithin);
+    EXPECT_LT(seconds, leaveAfter * kHeardWithin);
+}
 
-    // The game's opening, with the server in a thread of its own.
-    void StartGame() {
-        _servidor = std::make_unique<Servidor>();
-        std::thread listening([this] { _servidor->escutar(); });
-        WaitFor(
-            [&] {
-                auto cliente = std::make_unique<Cliente>();
-                if (cliente->conectar() != 0) return false;
-                _cliente = std::move(cliente);
-                return true;
-            },
-            5s);
-        if (!_cliente) {
-            listening.detach();
-            FAIL() << "no server came up on port " << _port;
-        }
-        listening.join();
-    }
-
-    // Whatever the wait, the player is heard several times a second (slices
-    // of 50 ms; the bound leaves room for a busy machine), and leaving ends
-    // the wait at the call that said so.
-    static void ExpectTendedAndLeft(const Player& player, double seconds, int leaveAfter) {
-        EXPECT_EQ(player.Calls(), leaveAfter);
-        EXPECT_LT(player.LongestGap(), kHeardWithin);
-        EXPECT_LT(seconds, leaveAfter * kHeardWithin);
-    }
-
-    std::uint16_t _port = 0;
-    std::unique_ptr<Servidor> _servidor;
-    std::unique_ptr<Cliente> _cliente;
-};
+using WaitingTest = EndpointTest;
 
 // The player leaves a server that waits for its client: the port is free at once.
 TEST_F(WaitingTest, ServerWaitingForItsClientLetsThePortGoWhenThePlayerLeaves) {

@@ -16,7 +16,9 @@ the game's constants up to the ready-made set-ups:
   waiting    wait_until and its Timeout
   builds     where the programs come from: Linux's build or Windows' under wine
   processes  spawn, and stopping everything when we end
-  display    an Xvfb display with its keys, windows and captures
+  display    an Xvfb display with its keys, windows and captures, and
+             openbox on it when a test needs a player's desktop
+  desktop_probe  our own X client there: pings windows, covers them
   pictures   a window's pixels and how they differ from the drawn field
   ports      free ports and the kernel's TCP tables
   programs   run directories and the programs started in them
@@ -30,6 +32,7 @@ from .constants import *  # noqa: F401,F403
 from .waiting import *  # noqa: F401,F403
 from .builds import *  # noqa: F401,F403
 from .processes import *  # noqa: F401,F403
+from .desktop_probe import *  # noqa: F401,F403
 from .display import *  # noqa: F401,F403
 from .pictures import *  # noqa: F401,F403
 from .ports import *  # noqa: F401,F403

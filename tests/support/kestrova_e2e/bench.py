@@ -7,7 +7,7 @@ import tempfile
 
 from .builds import WINDOWS, WineDesktop, build_dir, programs_for
 from .constants import CLIENT_BINARY, SERVER_BINARY
-from .display import Display
+from .display import SCREEN, Display
 from .peers import Relay, ScriptedClient, ScriptedServer
 from .programs import Program, RunDir
 
@@ -28,9 +28,11 @@ class Bench:
         self._cleanups.append(stop)
         return thing
 
-    def display(self, autorepeat=True):
+    def display(self, autorepeat=True, screen=SCREEN, window_manager=False):
+        """An Xvfb display of its own; with window_manager, openbox manages it."""
         index = sum(1 for f in os.listdir(self.log_dir) if f.startswith("xvfb"))
-        d = Display(os.path.join(self.log_dir, "xvfb%d.log" % index), autorepeat=autorepeat)
+        d = Display(os.path.join(self.log_dir, "xvfb%d.log" % index), autorepeat=autorepeat, screen=screen,
+                    window_manager=window_manager)
         return self._own(d, d.stop)
 
     def run_dir(self, port, **options):
@@ -75,8 +77,8 @@ class Bench:
         c = ScriptedClient(port, **options)
         return self._own(c, c.close)
 
-    def scripted_server(self, port):
-        s = ScriptedServer(port)
+    def scripted_server(self, port, silent=False):
+        s = ScriptedServer(port, silent=silent)
         return self._own(s, s.close)
 
     def relay(self, server_port):

@@ -1,15 +1,26 @@
-"""Xvfb displays, one per program, driven with xdotool and read with window captures."""
+"""Xvfb displays, one per program, driven with xdotool and read with window
+captures; with a window manager (openbox) when a test needs a player's desktop."""
 
 import os
 import select
 import subprocess
 import time
 
+from .desktop_probe import DesktopProbe
 from .pictures import Picture
 from .processes import spawn, stop_process
 from .waiting import wait_until
 
-__all__ = ["Display"]
+__all__ = ["Display", "SCREEN", "WIDE_SCREEN"]
+
+
+SCREEN = "1600x1200x24"
+# A 16:9 screen: the 4:3 field maximized or in fullscreen there needs bars.
+WIDE_SCREEN = "1920x1080x24"
+
+# openbox as Debian ships it, whatever the user running the tests has made of
+# their own copy: none of the game's keys is bound there.
+OPENBOX_CONFIG = "/etc/xdg/openbox/rc.xml"
 
 
 class Display:
@@ -17,14 +28,21 @@ class Display:
 
     Without autorepeat a held key sends its press once and nothing more, as
     when the player's desktop has repeat turned off: a press the window missed
-    is then not made good by the next repeat."""
+    is then not made good by the next repeat.
 
-    def __init__(self, log_path, timeout=15.0, autorepeat=True):
+    With window_manager, openbox manages the display's windows, as on a
+    player's desktop: it decorates, places and focuses them, closes them with
+    WM_DELETE_WINDOW, and pings them (_NET_WM_PING) to tell a live window from
+    a frozen one. SFML offers to answer pings only to a window manager it finds
+    when the window opens, so openbox is up before any program starts."""
+
+    def __init__(self, log_path, timeout=15.0, autorepeat=True, screen=SCREEN, window_manager=False):
         read_end, write_end = os.pipe()
         self._log = open(log_path, "wb")
+        self.screen = tuple(int(n) for n in screen.split("x")[:2])
         try:
             self._proc = spawn(
-                ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1600x1200x24",
+                ["Xvfb", "-displayfd", str(write_end), "-screen", "0", screen,
                  "-nolisten", "tcp", "-noreset"] + ([] if autorepeat else ["-r"]),
                 pass_fds=(write_end,), stdin=subprocess.DEVNULL,
                 stdout=self._log, stderr=subprocess.STDOUT)
@@ -37,6 +55,32 @@ class Display:
         self.name = ":" + number
         self.env = dict(os.environ, DISPLAY=self.name)
         self.env.pop("XAUTHORITY", None)
+        self._window_manager = None
+        self._probe = None
+        if window_manager:
+            self._start_window_manager(timeout)
+
+    def _start_window_manager(self, timeout):
+        argv = ["openbox", "--sm-disable"]
+        if os.path.isfile(OPENBOX_CONFIG):
+            argv += ["--config-file", OPENBOX_CONFIG]
+        self._window_manager = spawn(argv, env=self.env, stdin=subprocess.DEVNULL, stdout=self._log,
+                                     stderr=subprocess.STDOUT)
+
+        def managing():
+            if self._window_manager.poll() is not None:
+                raise RuntimeError("openbox ended on %s; see %s" % (self.name, self._log.name))
+            # The window manager names its check window on the root once it
+            # manages the screen: that is what SFML looks for.
+            out = self.run("xprop", "-root", "_NET_SUPPORTING_WM_CHECK", check=False)
+            return "window id #" in out
+
+        wait_until(managing, timeout, "openbox to manage %s" % self.name)
+
+    @property
+    def managed(self):
+        """Whether a window manager runs on this display."""
+        return self._window_manager is not None
 
     def _read_number(self, fd, timeout):
         deadline = time.monotonic() + timeout
@@ -114,8 +158,12 @@ class Display:
         return "bitmap id # to use for icon" in out
 
     def focus(self, window, timeout=10.0):
+        # Under a window manager the focus is asked of it, as a click asks;
+        # without one it is set on the window directly.
+        how = "windowactivate" if self.managed else "windowfocus"
+
         def focused():
-            self.xdotool("windowfocus", window, check=False)
+            self.xdotool(how, window, check=False)
             return self.xdotool("getwindowfocus", check=False).strip() == window
 
         wait_until(focused, timeout, "focus on window %s" % window, interval=0.1)
@@ -123,7 +171,7 @@ class Display:
     # Keys go through XTEST to the focused window, like a real keyboard.
     # xdotool takes X keysym names and quietly does something else with a
     # wrong one ("Space" is not "space"), so only the game's keys are let by.
-    GAME_KEYS = ("Up", "Down", "space", "Escape")
+    GAME_KEYS = ("Up", "Down", "space", "Escape", "F11", "alt+Return")
 
     def _key(self, action, key):
         if key not in self.GAME_KEYS:
@@ -146,7 +194,12 @@ class Display:
         return x, y, x + int(info["Width"]), y + int(info["Height"])
 
     def focus_desktop(self):
-        """Gives the focus to the root window: no game window has it then."""
+        """Takes the focus from every game window: gives it to the root window
+        or, where a window manager keeps the root from having it, to a window
+        of another program (one of our probe's)."""
+        if self.managed:
+            self.focus(self.probe().elsewhere())
+            return
         root = str(int(self.run("xwininfo", "-root").split("Window id:")[1].split()[0], 16))
         self.xdotool("windowfocus", root)
         wait_until(lambda: self.xdotool("getwindowfocus", check=False).strip() == root, 5, "focus on the desktop")
@@ -184,6 +237,41 @@ class Display:
             raise RuntimeError("capture failed: %s" % result.stderr.decode(errors="replace"))
         return Picture.from_ppm(result.stdout)
 
+    # What the window manager does for a player: close a window as its title
+    # bar's button does, maximize it and give it back its size. wmctrl takes
+    # the window's id in decimal as xdotool gives it.
+    def close_window(self, title):
+        self.run("wmctrl", "-F", "-c", title)
+
+    def maximize(self, window, maximized=True):
+        self.run("wmctrl", "-i", "-r", window, "-b",
+                 ("add" if maximized else "remove") + ",maximized_vert,maximized_horz")
+
+    def visible_title(self, window):
+        """The title the window manager shows for the window: its own, with
+        what the manager adds, such as "[Not Responding]" for a frozen one."""
+        out = self.run("xprop", "-id", window, "_NET_WM_VISIBLE_NAME", "_NET_WM_NAME", check=False)
+        for line in out.splitlines():
+            name, equals, value = line.partition(" = ")
+            if equals:
+                return value.strip().strip('"')
+        return ""
+
+    def probe(self):
+        """Our own X client on this display (kestrova-desktop-probe): pings
+        windows and covers them."""
+        if self._probe is None:
+            self._probe = DesktopProbe(self.env)
+        return self._probe
+
+    def ping(self, window, timeout=1.0):
+        """Seconds the window took to answer a _NET_WM_PING; None unanswered."""
+        return self.probe().ping(window, timeout)
+
     def stop(self):
+        if self._probe is not None:
+            self._probe.close()
+        if self._window_manager is not None:
+            stop_process(self._window_manager)
         stop_process(self._proc)
         self._log.close()

@@ -1,6 +1,7 @@
 """Both ends of the wire played by the bench: a scripted client or server
 against a real program, and a relay that records what two real programs say."""
 
+import select
 import socket
 import statistics
 import threading
@@ -169,25 +170,63 @@ class ScriptedClient:
         self.sock.close()
 
 
+def _fill_queue(port):
+    """Connections of our own to the port until its queue of connections to
+    accept is full: the system then drops every further attempt unanswered,
+    as an address that drops packets does. Returns them, left unaccepted."""
+    fillers = []
+    while len(fillers) < 16:
+        filler = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+        filler.setblocking(False)
+        filler.connect_ex(("127.0.0.1", port))
+        _, done, _ = select.select([], [filler], [], 0.5)
+        if done and filler.getsockopt(socket.SOL_SOCKET, socket.SO_ERROR) == 0:
+            fillers.append(filler)
+            continue
+        filler.close()  # dropped: the queue is full
+        if fillers:
+            return fillers
+        break
+    for filler in fillers:
+        filler.close()
+    raise RuntimeError("the queue of port %d did not fill" % port)
+
+
 class ScriptedServer:
     """Plays the server's side of the wire against a real client: listens,
     accepts one connection, records the actions, sends whatever states the test
-    asks for."""
+    asks for.
 
-    def __init__(self, port):
+    A silent one leaves a connecting client without an answer until accept():
+    its queue is full of connections of its own, so the client's attempts are
+    dropped; accept() takes those away and the client's next attempt gets in."""
+
+    def __init__(self, port, silent=False):
         self.actions = LineLog()
         self._listener = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
         self._listener.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
         self._listener.bind(("127.0.0.1", port))
-        self._listener.listen(1)
+        # The shortest queue the system keeps, one connection on Linux.
+        self._listener.listen(0 if silent else 1)
+        self._fillers = _fill_queue(port) if silent else []
         self.sock = None
 
     def accept(self, timeout=15.0):
-        self._listener.settimeout(timeout)
-        try:
-            self.sock, _ = self._listener.accept()
-        except socket.timeout:
-            raise Timeout("no client connected within %.1f s" % timeout)
+        ours = {filler.getsockname() for filler in self._fillers}
+        deadline = time.monotonic() + timeout
+        while True:
+            self._listener.settimeout(max(0.0, deadline - time.monotonic()))
+            try:
+                sock, peer = self._listener.accept()
+            except socket.timeout:
+                raise Timeout("no client connected within %.1f s" % timeout)
+            if peer not in ours:
+                break
+            sock.close()
+        for filler in self._fillers:
+            filler.close()
+        self._fillers = []
+        self.sock = sock
         self.sock.settimeout(None)
         self.accepted_at = time.monotonic()
         threading.Thread(target=_pump, args=(self.sock, self.actions), daemon=True).start()
@@ -197,7 +236,7 @@ class ScriptedServer:
         self.sock.sendall(text.encode())
 
     def close(self):
-        for s in (self.sock, self._listener):
+        for s in [self.sock, self._listener] + self._fillers:
             if s is not None:
                 _shut(s)
                 s.close()

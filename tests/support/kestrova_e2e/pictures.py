@@ -1,12 +1,13 @@
 """A window's pixels, and how they differ from the field as the game draws it."""
 
+import collections
 import subprocess
 
 from .constants import (BLACK, CELL, CLIENT_SCORE_BOX, COLUMNS, CYAN, GREEN, HEIGHT, MESSAGE_BOX, RED, ROWS,
                         SERVER_SCORE_BOX, WIDTH, YELLOW)
 
 __all__ = ["Picture", "border_cells", "cells_under", "paddle_cells", "TEXT_BOXES", "field_problems",
-           "white_outside_texts"]
+           "white_outside_texts", "FieldLayout", "field_layout", "layout_problems"]
 
 
 def _ppm_tokens(data, count):
@@ -184,3 +185,94 @@ def field_problems(picture, client_pad=None, server_pad=None, ball=None):
 
 def white_outside_texts(picture):
     return picture.count_white() - sum(picture.count_white(box) for box in TEXT_BOXES)
+
+
+# The field drawn scaled in a larger window: its box (left, top, right, bottom;
+# right and bottom exclusive) and the pitch of its cells across and down, in
+# pixels, with how many border cells were found each way.
+FieldLayout = collections.namedtuple("FieldLayout", "box pitch_across pitch_down cells_across cells_down")
+
+
+def _red_runs(picture, fixed, along_rows):
+    """The runs of red pixels along row `fixed` (or down column `fixed`), as
+    (first, last + 1)."""
+    runs, start = [], None
+    length = picture.width if along_rows else picture.height
+    for i in range(length + 1):
+        red = i < length and (picture.pixel(i, fixed) if along_rows else picture.pixel(fixed, i)) == RED
+        if red and start is None:
+            start = i
+        elif not red and start is not None:
+            runs.append((start, i))
+            start = None
+    return runs
+
+
+def _first_red_row(picture):
+    red, stride = bytes(RED), picture.width * 3
+    for y in range(picture.height):
+        pos = picture.rgb.find(red, y * stride, (y + 1) * stride)
+        while pos >= 0:
+            if pos % 3 == 0:
+                return y
+            pos = picture.rgb.find(red, pos + 1, (y + 1) * stride)
+    return None
+
+
+def field_layout(picture):
+    """Where the field lies in the picture, read off its border: the red insets
+    of the top row's cells across and of the left column's cells down, each
+    inset one frame pixel (an eighth of the pitch) inside its cell. None when
+    no border shows."""
+    top = _first_red_row(picture)
+    if top is None:
+        return None
+    across = _red_runs(picture, top + 1, True)
+    if len(across) < 2:
+        return None
+    down = _red_runs(picture, across[0][0] + 1, False)
+    if len(down) < 2:
+        return None
+    pitch_across = (across[-1][0] - across[0][0]) / (len(across) - 1)
+    pitch_down = (down[-1][0] - down[0][0]) / (len(down) - 1)
+    frame_across, frame_down = pitch_across / CELL, pitch_down / CELL
+    box = (round(across[0][0] - frame_across), round(down[0][0] - frame_down),
+           round(across[-1][1] + frame_across), round(down[-1][1] + frame_down))
+    return FieldLayout(box, pitch_across, pitch_down, len(across), len(down))
+
+
+def _rows_lit(picture, box):
+    """How many pixel rows of the box hold a pixel that is not black."""
+    left, top, right, bottom = box
+    if left >= right:
+        return 0
+    return sum(1 for y in range(top, bottom)
+               if picture.rgb[(y * picture.width + left) * 3:(y * picture.width + right) * 3].strip(b"\0"))
+
+
+def layout_problems(picture):
+    """How a window larger than the field fails to show it as it should: the
+    whole field, its cells square, scaled to fill the window one way and
+    centred the other, with black bars beside it."""
+    layout = field_layout(picture)
+    if layout is None:
+        return ["no border found"]
+    problems = []
+    if (layout.cells_across, layout.cells_down) != (COLUMNS, ROWS):
+        problems.append("%d x %d border cells, not %d x %d" % (layout.cells_across, layout.cells_down, COLUMNS, ROWS))
+    if abs(layout.pitch_across - layout.pitch_down) > 0.01 * layout.pitch_down:
+        problems.append("cells %.2f px across and %.2f px down" % (layout.pitch_across, layout.pitch_down))
+    left, top, right, bottom = layout.box
+    w, h = picture.width, picture.height
+    bars = (left, w - right, top, h - bottom)
+    if abs(bars[0] - bars[1]) > 2 or abs(bars[2] - bars[3]) > 2:
+        problems.append("not centred: bars of %d, %d, %d and %d px (left, right, top, bottom)" % bars)
+    if min(bars[0] + bars[1], bars[2] + bars[3]) > 2:
+        problems.append("does not fill the window either way: bars of %d, %d, %d and %d px" % bars)
+    # A pixel of leeway around the box, which is read to the nearest pixel.
+    beside = [(0, 0, w, max(0, top - 1)), (0, min(h, bottom + 1), w, h),
+              (0, 0, max(0, left - 1), h), (min(w, right + 1), 0, w, h)]
+    lit = sum(_rows_lit(picture, box) for box in beside)
+    if lit:
+        problems.append("pixels not black beside the field, in %d rows of the bars" % lit)
+    return problems

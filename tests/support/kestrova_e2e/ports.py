@@ -5,16 +5,15 @@ import random
 import socket
 
 __all__ = ["TCP_FIN_WAIT2", "TCP_TIME_WAIT", "TCP_LISTEN", "listening_sockets", "connection_states", "is_listening",
-           "free_port"]
+           "is_connecting_to", "free_port"]
 
 
 _TCP_TABLES = ("/proc/net/tcp", "/proc/net/tcp6")
 # The kernel's numbers for the TCP states in those tables.
-TCP_FIN_WAIT2, TCP_TIME_WAIT, TCP_LISTEN = "05", "06", "0A"
+TCP_SYN_SENT, TCP_FIN_WAIT2, TCP_TIME_WAIT, TCP_LISTEN = "02", "05", "06", "0A"
 
 
-def _tcp_sockets(tables):
-    """(local port, state, socket inode) of every TCP socket in these tables."""
+def _tcp_rows(tables):
     for table in tables:
         try:
             with open(table) as f:
@@ -22,8 +21,13 @@ def _tcp_sockets(tables):
         except OSError:
             continue
         for row in rows:
-            fields = row.split()
-            yield int(fields[1].rsplit(":", 1)[1], 16), fields[3], fields[9]
+            yield row.split()
+
+
+def _tcp_sockets(tables):
+    """(local port, state, socket inode) of every TCP socket in these tables."""
+    for fields in _tcp_rows(tables):
+        yield int(fields[1].rsplit(":", 1)[1], 16), fields[3], fields[9]
 
 
 def listening_sockets(tables=_TCP_TABLES):
@@ -41,6 +45,13 @@ def connection_states(port, tables=_TCP_TABLES):
 def is_listening(port):
     """Whether some socket listens on this TCP port."""
     return any(p == port for p, _ in listening_sockets())
+
+
+def is_connecting_to(port, tables=_TCP_TABLES):
+    """Whether some socket is still trying to connect to this TCP port: it has
+    sent its SYN and had no answer."""
+    return any(int(fields[2].rsplit(":", 1)[1], 16) == port and fields[3] == TCP_SYN_SENT
+               for fields in _tcp_rows(tables))
 
 
 # Tests take their ports from below the range the system picks from for a bind

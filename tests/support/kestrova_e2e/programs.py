@@ -60,6 +60,7 @@ class Program:
                  stdout_pipe=False, env=None):
         self.name = binary
         self.display = display
+        self.desktop = desktop
         programs = programs or Programs(LINUX)
         env = display.env if env is None else dict(env, DISPLAY=display.name)
         if programs.kind == WINDOWS:

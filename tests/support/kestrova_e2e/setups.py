@@ -95,11 +95,12 @@ def listening_server(bench, port=None, display=None, **run_options):
     return server
 
 
-def server_with_scripted_client(bench, states=0, timeout=10, **client_options):
+def server_with_scripted_client(bench, states=0, timeout=10, display=None, **client_options):
     """A real server on a free port with a scripted client connected to it,
     once the client has received `states` states. Returns (server, peer).
-    The options go to the ScriptedClient (answer, action)."""
-    server = listening_server(bench)
+    The server is on a display of its own unless one is given; the options go
+    to the ScriptedClient (answer, action)."""
+    server = listening_server(bench, display=display)
     peer = bench.scripted_client(server.run_dir.port, **client_options)
     if states:
         peer.states.wait_for(states, timeout)
@@ -119,13 +120,14 @@ def client_with_scripted_server(bench, actions=0, timeout=10, **side_options):
     return client, peer
 
 
-def real_pair(bench, relay=True):
-    """A real server and a real client, each on its own display, connected
-    through a recording relay when asked. Returns (server, client, relay)."""
-    server = listening_server(bench)
+def real_pair(bench, relay=True, display=None):
+    """A real server and a real client, each on its own display unless one
+    is given for both, connected through a recording relay when asked.
+    Returns (server, client, relay)."""
+    server = listening_server(bench, display=display)
     port = server.run_dir.port
     between = bench.relay(port) if relay else None
-    client = client_side(bench, between.port if relay else port)
+    client = client_side(bench, between.port if relay else port, display=display)
     return server, client, between
 
 

@@ -59,8 +59,8 @@ def shows_disconnection_notice(picture):
 def shows_connecting_notice(picture):
     """Four lines, the third empty; the second and fourth indented further
     than the first, and alike. Alike within a pixel: they start with different
-    letters, whose first bright column SFML 3.1 (which shapes its text) may
-    put a pixel apart where SFML 2 does not."""
+    letters, whose first bright column SFML 2.6 and 3.1 may put a pixel apart
+    where 2.5 does not."""
     shape = notice_shape(picture)
     return (len(shape) == 3 and abs(shape[1][0] - shape[2][0]) <= 1 and shape[1][0] > shape[0][0] + 20
             and shape[2][1] - shape[1][1] > shape[1][1] - shape[0][1] + 10)

@@ -5,14 +5,13 @@
 #include "FieldFixture.h"
 #include "net/SocketPlatform.h"
 #include "support/RawPeer.h"
+#include "support/TempFolder.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
 #include <cstdint>
-#include <filesystem>
-#include <fstream>
 #include <memory>
 #include <string>
 #include <thread>
@@ -155,24 +154,13 @@ SocketHandle HoldPort(bool listening, std::uint16_t& port) {
 // The settings files in a working directory of the run's own, left at the end.
 class RunDirectory {
 public:
-    explicit RunDirectory(std::uint16_t port) : _previous(std::filesystem::current_path()) {
-        static int made = 0;
-        _dir = std::filesystem::temp_directory_path() /
-               ("kestrova-flow-" + std::to_string(port) + "-" + std::to_string(++made));
-        std::filesystem::create_directories(_dir);
-        std::ofstream(_dir / "PORTA.txt") << port << "\n";
-        std::ofstream(_dir / "IP-SERVIDOR.txt") << "127.0.0.1\n";
-        std::filesystem::current_path(_dir);
-    }
-    ~RunDirectory() {
-        std::filesystem::current_path(_previous);
-        std::error_code ignored;
-        std::filesystem::remove_all(_dir, ignored);
+    explicit RunDirectory(std::uint16_t port) : _folder("kestrova-flow") {
+        WriteWholeFile("PORTA.txt", std::to_string(port) + "\n");
+        WriteWholeFile("IP-SERVIDOR.txt", "127.0.0.1\n");
     }
 
 private:
-    std::filesystem::path _previous;
-    std::filesystem::path _dir;
+    TempFolder _folder;
 };
 
 class ConnectionFlowTest : public testing::TestWithParam<FlowCase> {

@@ -4,7 +4,8 @@
 # Safe to run again: apt-get skips what is already there.
 #
 # Usage: tools/install-deps.sh [group...]     (no group: all of them)
-#   play       build and play: compiler, CMake, SFML
+#   play       build and play: compiler, CMake, SFML, and miniupnpc and
+#              libnatpmp for opening the port on the home router
 #   test       the test suite: GoogleTest, Xvfb and the tools that drive and
 #              capture the windows, a window manager (openbox, wmctrl) and
 #              Xlib for the desktop tests' own X client, the network tools of
@@ -61,7 +62,7 @@ wine_packages() {
 
 group_packages() {
   case $1 in
-    play) echo build-essential cmake pkg-config libsfml-dev ;;
+    play) echo build-essential cmake pkg-config libsfml-dev libminiupnpc-dev libnatpmp-dev ;;
     test) echo libgtest-dev googletest xvfb xauth xdotool imagemagick x11-utils fonts-dejavu-core python3 iproute2 procps psmisc openbox wmctrl libx11-dev ;;
     bench) echo libbenchmark-dev ;;
     hardening) llvm_packages clang clang-@N@ libclang-rt-@N@-dev libfuzzer-@N@-dev llvm-@N@ ;;

@@ -34,6 +34,18 @@ sanitizer_env "$BUILD" "$REPORTS"
 status=0
 on_display ctest --test-dir "$BUILD" --output-on-failure -j "$(nproc)" -LE "cross|windows" "$@" || status=$?
 
+# ThreadSanitizer, in a build folder of its own (it cannot share a program
+# with AddressSanitizer): the port mapping's units, whose UPnP machine runs
+# its router's calls on a worker thread. Any report fails the run. Its folder
+# is TSAN_BUILD, by default BUILD-tsan.
+TSAN_BUILD=${TSAN_BUILD:-$BUILD-tsan}
+cmake -S . -B "$TSAN_BUILD" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER="${CXX:-clang++}" \
+  -DCMAKE_CXX_FLAGS="-fsanitize=thread -fno-omit-frame-pointer" -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=thread" \
+  -DKESTROVA_TESTS=ON -DKESTROVA_BENCH=OFF ${CMAKE_ARGS:-}
+cmake --build "$TSAN_BUILD" -j "$(nproc)" --target mapping_tests
+TSAN_OPTIONS="halt_on_error=1 exitcode=66 log_path=$REPORTS/tsan" \
+  "$TSAN_BUILD/tests/net/mapping/mapping_tests" || status=$?
+
 if compgen -G "$REPORTS/*" >/dev/null; then
   echo "sanitizer reports:" >&2
   for report in "$REPORTS"/*; do

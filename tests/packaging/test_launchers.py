@@ -17,6 +17,7 @@ ASSETS = ("y2k.ttf", "hit.wav")
 STAND_IN_PROGRAM = """#!/bin/sh
 echo "pid $$"
 echo "cwd $(pwd -P)"
+echo "args $*"
 for f in PORTA.txt IP-SERVIDOR.txt; do
   [ -e "$f" ] && echo "$f $(cat "$f")"
 done
@@ -66,10 +67,10 @@ class Launchers(unittest.TestCase):
         env.update(extra)
         return {k: v for k, v in env.items() if v is not None}
 
-    def run_launcher(self, program, env=None, status=0):
+    def run_launcher(self, program, env=None, status=0, args=()):
         env = dict(env or self.env())
         env["STAND_IN_STATUS"] = str(status)
-        proc = subprocess.Popen([launcher(program)], env=env, stdout=subprocess.PIPE,
+        proc = subprocess.Popen([launcher(program), *args], env=env, stdout=subprocess.PIPE,
                                 stderr=subprocess.PIPE, text=True)
         out, err = proc.communicate(timeout=30)
         return proc, out, err
@@ -138,6 +139,14 @@ class Launchers(unittest.TestCase):
                 with self.subTest(program=program, status=status):
                     proc, _, err = self.run_launcher(program, status=status)
                     self.assertEqual(status, proc.returncode, err)
+
+    def test_arguments_reach_the_program(self):
+        # The menu's "Host over the internet" starts the server's launcher with --internet.
+        for args, seen in [((), ""), (("--internet",), "--internet")]:
+            with self.subTest(args=args):
+                proc, out, err = self.run_launcher("kestrova-servidor", args=args)
+                self.assertEqual(0, proc.returncode, err)
+                self.assertEqual(seen, report(out)["args"])
 
     def test_no_folder_no_game(self):
         blocker = os.path.join(self.home, "a-file")

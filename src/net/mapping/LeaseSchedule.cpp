@@ -6,7 +6,9 @@ using std::chrono::seconds;
 
 namespace {
 
-MappingTime End(const Lease& lease) { return lease.granted + seconds(lease.seconds); }
+MappingTime End(const Lease& lease) {
+    return lease.granted + seconds(lease.seconds);
+}
 
 }  // namespace
 
@@ -22,4 +24,6 @@ std::optional<MappingTime> RetryTime(const Lease& lease, MappingTime failedAt) {
     return again;
 }
 
-bool LeaseOver(const Lease& lease, MappingTime now) { return lease.seconds != 0 && now >= End(lease); }
+bool LeaseOver(const Lease& lease, MappingTime now) {
+    return lease.seconds != 0 && now >= End(lease);
+}

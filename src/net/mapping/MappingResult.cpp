@@ -1,6 +1,5 @@
 #include "net/mapping/MappingResult.h"
 
-
 bool operator==(const MappingResult& a, const MappingResult& b) {
     return a.outcome == b.outcome && a.outsideAddress == b.outsideAddress && a.outsidePort == b.outsidePort &&
            a.protocol == b.protocol && a.pinholeOpen == b.pinholeOpen;
@@ -37,9 +36,9 @@ struct Block {
 
 // The ranges no player on the internet can reach the server through.
 const Block kNotPublic[] = {
-    {0, 0, 0, 8},        {10, 0, 0, 8},      {100, 64, 0, 10},   {127, 0, 0, 8},    {169, 254, 0, 16},
-    {172, 16, 0, 12},    {192, 0, 0, 24},    {192, 0, 2, 24},    {192, 168, 0, 16}, {198, 18, 0, 15},
-    {198, 51, 100, 24},  {203, 0, 113, 24},  {224, 0, 0, 4},     {240, 0, 0, 4},
+    {0, 0, 0, 8},       {10, 0, 0, 8},     {100, 64, 0, 10}, {127, 0, 0, 8},    {169, 254, 0, 16},
+    {172, 16, 0, 12},   {192, 0, 0, 24},   {192, 0, 2, 24},  {192, 168, 0, 16}, {198, 18, 0, 15},
+    {198, 51, 100, 24}, {203, 0, 113, 24}, {224, 0, 0, 4},   {240, 0, 0, 4},
 };
 
 }  // namespace

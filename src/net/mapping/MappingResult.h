@@ -34,7 +34,9 @@ struct MappingResult {
 };
 
 bool operator==(const MappingResult& a, const MappingResult& b);
-inline bool operator!=(const MappingResult& a, const MappingResult& b) { return !(a == b); }
+inline bool operator!=(const MappingResult& a, const MappingResult& b) {
+    return !(a == b);
+}
 
 // Where one protocol's asking stands; the two protocols' machines share it.
 enum class ProtocolState {

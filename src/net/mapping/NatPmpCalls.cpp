@@ -26,7 +26,9 @@ void Close(void* router) {
     delete static_cast<natpmp_t*>(router);
 }
 
-bool AskAddress(void* router) { return sendpublicaddressrequest(static_cast<natpmp_t*>(router)) >= 0; }
+bool AskAddress(void* router) {
+    return sendpublicaddressrequest(static_cast<natpmp_t*>(router)) >= 0;
+}
 
 bool AskMapping(void* router, uint16_t port, uint16_t outsidePort, uint32_t lifetime) {
     return sendnewportmappingrequest(static_cast<natpmp_t*>(router), NATPMP_PROTOCOL_TCP, port, outsidePort,
@@ -67,7 +69,9 @@ NatPmpAnswer Read(void* router) {
 
 }  // namespace
 
-NatPmpCalls LibNatPmpCalls() { return NatPmpCalls{Open, Close, AskAddress, AskMapping, Read}; }
+NatPmpCalls LibNatPmpCalls() {
+    return NatPmpCalls{Open, Close, AskAddress, AskMapping, Read};
+}
 
 ProtocolState NatPmpFailure(int code) {
     switch (code) {

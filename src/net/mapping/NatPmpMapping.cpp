@@ -2,13 +2,18 @@
 
 NatPmpMapping::NatPmpMapping(NatPmpCalls calls) : _calls(calls) {}
 
-NatPmpMapping::~NatPmpMapping() { Close(); }
+NatPmpMapping::~NatPmpMapping() {
+    Close();
+}
 
 ProtocolStatus NatPmpMapping::Pulse(uint16_t port, bool wanted, MappingTime now) {
     if (!wanted) {
         switch (_step) {
             case Step::Idle: break;
-            case Step::Failed: Close(); _step = Step::Idle; break;
+            case Step::Failed:
+                Close();
+                _step = Step::Idle;
+                break;
             case Step::Removing: ReadRemoval(now); break;
             // A question in flight may still map the port: take it away too.
             default: Remove(port, now); break;

@@ -16,9 +16,9 @@
 // A NAT-PMP answer (or its absence) in the game's terms.
 struct NatPmpAnswer {
     enum Kind { Wait, Address, Mapping, Failed } kind = Wait;
-    std::string address;        // Address
-    uint16_t outsidePort = 0;   // Mapping
-    uint32_t lifetime = 0;      // Mapping: the lease granted
+    std::string address;                              // Address
+    uint16_t outsidePort = 0;                         // Mapping
+    uint32_t lifetime = 0;                            // Mapping: the lease granted
     ProtocolState failure = ProtocolState::NoAnswer;  // Failed: NoAnswer, Refused or NotPublic
 };
 

@@ -27,7 +27,9 @@ MappingOutcome OutcomeOf(ProtocolState failure) {
 
 }  // namespace
 
-PortMapping::Calls PortMapping::Libraries() { return Calls{LibNatPmpCalls(), MiniupnpcCalls()}; }
+PortMapping::Calls PortMapping::Libraries() {
+    return Calls{LibNatPmpCalls(), MiniupnpcCalls()};
+}
 
 PortMapping::PortMapping(uint16_t port, std::string ipv6Address, Calls calls)
     : _port(port), _natpmp(calls.natpmp), _upnp(calls.upnp, std::move(ipv6Address)) {}

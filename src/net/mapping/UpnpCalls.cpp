@@ -14,7 +14,9 @@ struct Gateway {
     IGDdatas data{};
 };
 
-Gateway* Of(void* gateway) { return static_cast<Gateway*>(gateway); }
+Gateway* Of(void* gateway) {
+    return static_cast<Gateway*>(gateway);
+}
 
 const char kDescription[] = "Kestrova";
 
@@ -48,8 +50,7 @@ void Release(void* gateway) {
 
 int OutsideAddress(void* gateway, std::string* address) {
     char text[40] = "";
-    const int code =
-        UPNP_GetExternalIPAddress(Of(gateway)->urls.controlURL, Of(gateway)->data.first.servicetype, text);
+    const int code = UPNP_GetExternalIPAddress(Of(gateway)->urls.controlURL, Of(gateway)->data.first.servicetype, text);
     *address = text;
     return code;
 }
@@ -106,6 +107,6 @@ int DeletePinhole(void* gateway, const std::string& id) {
 }  // namespace
 
 UpnpCalls MiniupnpcCalls() {
-    return UpnpCalls{Find,          Release,       OutsideAddress, AddMapping,   AddAnyMapping,
-                     DeleteMapping, AddPinhole,    UpdatePinhole,  DeletePinhole};
+    return UpnpCalls{Find,          Release,    OutsideAddress, AddMapping,   AddAnyMapping,
+                     DeleteMapping, AddPinhole, UpdatePinhole,  DeletePinhole};
 }

@@ -6,8 +6,8 @@
 // outside address answers, and 3 "not a gateway".
 #include "net/mapping/UpnpGateway.h"
 
-UpnpGatewayKind FindValidGateway(UPNPDev* devices, UPNPUrls* urls, IGDdatas* data, char* lanAddress,
-                                 int lanAddressSize, std::string* wanAddress) {
+UpnpGatewayKind FindValidGateway(UPNPDev* devices, UPNPUrls* urls, IGDdatas* data, char* lanAddress, int lanAddressSize,
+                                 std::string* wanAddress) {
 #if MINIUPNPC_API_VERSION >= 18
     char wan[64] = "";
     const int code = UPNP_GetValidIGD(devices, urls, data, lanAddress, lanAddressSize, wan, sizeof wan);

@@ -68,8 +68,7 @@ Done Map(Shared& s, uint16_t port) {
     UpnpGatewayFound found;
     s.gateway = s.calls.find(kUpnpDiscoveryMilliseconds, false, &found);
     // The program ending while the router was found: map nothing more.
-    if (!s.gateway || found.kind == UpnpGatewayKind::None || found.kind == UpnpGatewayKind::NotGateway ||
-        s.removing) {
+    if (!s.gateway || found.kind == UpnpGatewayKind::None || found.kind == UpnpGatewayKind::NotGateway || s.removing) {
         done.state = ProtocolState::NoAnswer;
         return done;
     }
@@ -86,8 +85,8 @@ Done Map(Shared& s, uint16_t port) {
         return done;
     }
     uint16_t given = port;
-    int code = AddWithLease([&](uint32_t lease) { return s.calls.addMapping(s.gateway, port, port, s.lanAddress, lease); },
-                            &done.lease);
+    int code = AddWithLease(
+        [&](uint32_t lease) { return s.calls.addMapping(s.gateway, port, port, s.lanAddress, lease); }, &done.lease);
     if (code == kUpnpConflictInMapping) {
         code = AddWithLease(
             [&](uint32_t lease) { return s.calls.addAnyMapping(s.gateway, port, port, s.lanAddress, lease, &given); },

@@ -11,7 +11,9 @@ void* NatOpen() {
     ++natpmp->opened;
     return natpmp;
 }
-void NatClose(void*) { ++natpmp->closed; }
+void NatClose(void*) {
+    ++natpmp->closed;
+}
 
 void Expect(const NatPmpAnswer& answer) {
     natpmp->pending.clear();
@@ -31,7 +33,8 @@ bool NatAskMapping(void*, uint16_t port, uint16_t outsidePort, uint32_t lifetime
     NatPmpAnswer answer{NatPmpAnswer::Mapping, "", 0, 0};
     if (lifetime != 0) answer = natpmp->mappingsAsked++ == 0 ? natpmp->mapping : natpmp->renewal;
     // Unless told otherwise, the router gives the outside port asked for.
-    if (answer.kind == NatPmpAnswer::Mapping && answer.outsidePort == 0 && lifetime != 0) answer.outsidePort = outsidePort;
+    if (answer.kind == NatPmpAnswer::Mapping && answer.outsidePort == 0 && lifetime != 0)
+        answer.outsidePort = outsidePort;
     Expect(answer);
     return true;
 }
@@ -121,8 +124,8 @@ NatPmpCalls FakeNatPmp::Calls() {
 
 UpnpCalls FakeUpnp::Calls() {
     upnp = this;
-    return UpnpCalls{UpFind,    UpRelease,    UpOutside,       UpAdd,          UpAddAny,
-                     UpDelete,  UpAddPinhole, UpUpdatePinhole, UpDeletePinhole};
+    return UpnpCalls{UpFind,   UpRelease,    UpOutside,       UpAdd,          UpAddAny,
+                     UpDelete, UpAddPinhole, UpUpdatePinhole, UpDeletePinhole};
 }
 
 void FakeUpnp::Release() {

@@ -41,12 +41,12 @@ struct FakeUpnp {
     UpnpGatewayFound v4{UpnpGatewayKind::Connected, "192.168.77.10", "", false};
     UpnpGatewayFound v6{UpnpGatewayKind::None, "", "", false};
     std::string outside = "11.22.33.2";
-    std::deque<int> addCodes;       // one per add, renewals too; 0 once they run out
+    std::deque<int> addCodes;  // one per add, renewals too; 0 once they run out
     int addAnyCode = 0;
-    uint16_t addAnyPort = 0;        // the port addAny gives
+    uint16_t addAnyPort = 0;  // the port addAny gives
     int pinholeCode = 0;
     std::string pinholeId = "7";
-    bool holdFind = false;          // find waits until Release()
+    bool holdFind = false;  // find waits until Release()
 
     // Installs this router as the one the calls reach.
     UpnpCalls Calls();

@@ -83,7 +83,11 @@ const NatPmpAnswer kGoodMapping{NatPmpAnswer::Mapping, "", 0, 3600};
 
 const FailureCase kFailures[] = {
     {"a carrier's NAT", {NatPmpAnswer::Address, "100.64.0.2"}, kGoodMapping, ProtocolState::NotPublic, "100.64.0.2", 1},
-    {"a second router", {NatPmpAnswer::Address, "192.168.1.5"}, kGoodMapping, ProtocolState::NotPublic, "192.168.1.5",
+    {"a second router",
+     {NatPmpAnswer::Address, "192.168.1.5"},
+     kGoodMapping,
+     ProtocolState::NotPublic,
+     "192.168.1.5",
      1},
     {"network failure on the address",
      {NatPmpAnswer::Failed, "", 0, 0, ProtocolState::NotPublic},
@@ -91,11 +95,19 @@ const FailureCase kFailures[] = {
      ProtocolState::NotPublic,
      "",
      1},
-    {"mapping refused", kGoodAddress, {NatPmpAnswer::Failed, "", 0, 0, ProtocolState::Refused}, ProtocolState::Refused,
-     "", 2},
+    {"mapping refused",
+     kGoodAddress,
+     {NatPmpAnswer::Failed, "", 0, 0, ProtocolState::Refused},
+     ProtocolState::Refused,
+     "",
+     2},
     {"mapping granted for no time", kGoodAddress, {NatPmpAnswer::Mapping, "", 5000, 0}, ProtocolState::Refused, "", 2},
-    {"port unreachable", {NatPmpAnswer::Failed, "", 0, 0, ProtocolState::NoAnswer}, kGoodMapping,
-     ProtocolState::NoAnswer, "", 1},
+    {"port unreachable",
+     {NatPmpAnswer::Failed, "", 0, 0, ProtocolState::NoAnswer},
+     kGoodMapping,
+     ProtocolState::NoAnswer,
+     "",
+     1},
 };
 
 TEST(NatPmpMapping, SaysWhyNot) {
@@ -190,14 +202,10 @@ struct CodeCase {
 };
 
 const CodeCase kCodes[] = {
-    {NATPMP_ERR_NOTAUTHORIZED, ProtocolState::Refused},
-    {NATPMP_ERR_OUTOFRESOURCES, ProtocolState::Refused},
-    {NATPMP_ERR_UNSUPPORTEDOPCODE, ProtocolState::Refused},
-    {NATPMP_ERR_NETWORKFAILURE, ProtocolState::NotPublic},
-    {NATPMP_ERR_RECVFROM, ProtocolState::NoAnswer},
-    {NATPMP_ERR_NOGATEWAYSUPPORT, ProtocolState::NoAnswer},
-    {NATPMP_ERR_WRONGPACKETSOURCE, ProtocolState::NoAnswer},
-    {NATPMP_ERR_UNSUPPORTEDVERSION, ProtocolState::NoAnswer},
+    {NATPMP_ERR_NOTAUTHORIZED, ProtocolState::Refused},      {NATPMP_ERR_OUTOFRESOURCES, ProtocolState::Refused},
+    {NATPMP_ERR_UNSUPPORTEDOPCODE, ProtocolState::Refused},  {NATPMP_ERR_NETWORKFAILURE, ProtocolState::NotPublic},
+    {NATPMP_ERR_RECVFROM, ProtocolState::NoAnswer},          {NATPMP_ERR_NOGATEWAYSUPPORT, ProtocolState::NoAnswer},
+    {NATPMP_ERR_WRONGPACKETSOURCE, ProtocolState::NoAnswer}, {NATPMP_ERR_UNSUPPORTEDVERSION, ProtocolState::NoAnswer},
     {NATPMP_ERR_UNDEFINEDERROR, ProtocolState::NoAnswer},
 };
 

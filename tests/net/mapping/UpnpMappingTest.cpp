@@ -128,15 +128,30 @@ struct FailureCase {
 const FailureCase kFailures[] = {
     {"nothing answered", UpnpGatewayKind::None, "", "", {}, ProtocolState::NoAnswer, ""},
     {"a device that is no gateway", UpnpGatewayKind::NotGateway, "", "", {}, ProtocolState::NoAnswer, ""},
-    {"carrier-grade NAT, newer library", UpnpGatewayKind::NotPublic, "100.64.0.2", "", {}, ProtocolState::NotPublic,
+    {"carrier-grade NAT, newer library",
+     UpnpGatewayKind::NotPublic,
+     "100.64.0.2",
+     "",
+     {},
+     ProtocolState::NotPublic,
      "100.64.0.2"},
     {"carrier-grade NAT, older library", UpnpGatewayKind::Disconnected, "", "", {}, ProtocolState::NotPublic, ""},
     {"double NAT", UpnpGatewayKind::Connected, "", "192.168.1.7", {}, ProtocolState::NotPublic, "192.168.1.7"},
-    {"a port outside the router's rule", UpnpGatewayKind::Connected, "", "11.22.33.2", {606}, ProtocolState::Refused,
+    {"a port outside the router's rule",
+     UpnpGatewayKind::Connected,
+     "",
+     "11.22.33.2",
+     {606},
+     ProtocolState::Refused,
      "11.22.33.2"},
     {"secure mode", UpnpGatewayKind::Connected, "", "11.22.33.2", {718, 718}, ProtocolState::Refused, "11.22.33.2"},
-    {"no lease and no lease without end", UpnpGatewayKind::Connected, "", "11.22.33.2", {725, 725},
-     ProtocolState::Refused, "11.22.33.2"},
+    {"no lease and no lease without end",
+     UpnpGatewayKind::Connected,
+     "",
+     "11.22.33.2",
+     {725, 725},
+     ProtocolState::Refused,
+     "11.22.33.2"},
 };
 
 TEST(UpnpMapping, SaysWhyNot) {
@@ -155,7 +170,8 @@ TEST(UpnpMapping, SaysWhyNot) {
         for (const std::string& asked : router.Asked()) EXPECT_NE("delete 5000", asked);
         RemoveAll(mapping, MappingTime{});
         EXPECT_TRUE(router.GatewaysReleased());
-        for (const std::string& asked : router.Asked()) EXPECT_NE("delete 5000", asked) << "removed what was not mapped";
+        for (const std::string& asked : router.Asked())
+            EXPECT_NE("delete 5000", asked) << "removed what was not mapped";
     }
 }
 

@@ -27,6 +27,8 @@ std::string MappingLine(const MappingResult& result) {
         case MappingOutcome::Refused: return "Internet: o roteador recusou abrir a porta";
         case MappingOutcome::NotPublic:
             if (Shared(result.outsideAddress)) return "Internet: NAT da operadora, sem acesso de fora";
+            // A router that cannot tell its outside address has none of its own.
+            if (result.outsideAddress.empty()) return "Internet: roteador sem endereco publico";
             return "Internet: NAT duplo, sem acesso de fora";
     }
     return "";

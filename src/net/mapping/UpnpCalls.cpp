@@ -20,10 +20,19 @@ Gateway* Of(void* gateway) {
 
 const char kDescription[] = "Kestrova";
 
+// The internet gateways and their connection services, asked for all at
+// once: the discovery then waits its delay once, not once a type.
+const char* const kGatewayTypes[] = {
+    "urn:schemas-upnp-org:device:InternetGatewayDevice:1", "urn:schemas-upnp-org:device:InternetGatewayDevice:2",
+    "urn:schemas-upnp-org:service:WANIPConnection:1",      "urn:schemas-upnp-org:service:WANIPConnection:2",
+    "urn:schemas-upnp-org:service:WANPPPConnection:1",     nullptr,
+};
+
 void* Find(int delayMilliseconds, bool ipv6, UpnpGatewayFound* found) {
     int error = 0;
     // No minissdpd: the answer must come from the network the game is on.
-    UPNPDev* devices = upnpDiscover(delayMilliseconds, nullptr, "", UPNP_LOCAL_PORT_ANY, ipv6 ? 1 : 0, 2, &error);
+    UPNPDev* devices = upnpDiscoverDevices(kGatewayTypes, delayMilliseconds, nullptr, "", UPNP_LOCAL_PORT_ANY,
+                                           ipv6 ? 1 : 0, 2, &error, 1);
     if (!devices) return nullptr;
     Gateway* gateway = new (std::nothrow) Gateway;
     if (!gateway) {

@@ -15,7 +15,7 @@ struct Done {
     ProtocolState state = ProtocolState::Idle;  // Map
     std::string outsideAddress;                 // Map
     uint16_t outsidePort = 0;                   // Map
-    uint32_t lease = 0;                         // Map, Renew
+    uint32_t lease = 0;                         // Map, Pinhole, Renew
     bool ok = false;                            // Renew: the router took it
     bool pinholeOpen = false;                   // Pinhole
 };
@@ -103,8 +103,8 @@ Done Map(Shared& s, uint16_t port) {
     return done;
 }
 
-// The pinhole comes after the IPv4 mapping, from a discovery of its own:
-// routers take pinholes only on their IPv6 control address.
+// The pinhole comes from a discovery of its own: routers take pinholes only
+// on their IPv6 control address.
 Done Pinhole(Shared& s, uint16_t port) {
     Done done(Job::Pinhole);
     if (s.ipv6Address.empty()) return done;
@@ -115,6 +115,7 @@ Done Pinhole(Shared& s, uint16_t port) {
     if (s.calls.addPinhole(s.gateway6, s.ipv6Address, port, kLeaseSeconds, &id) == 0 && !id.empty()) {
         s.pinholeId = id;
         done.pinholeOpen = true;
+        done.lease = kLeaseSeconds;
     }
     return done;
 }
@@ -169,104 +170,128 @@ void Work(std::shared_ptr<Shared> s) {
 
 }  // namespace
 
-UpnpMapping::UpnpMapping(UpnpCalls calls, std::string ipv6Address) : _shared(std::make_shared<Shared>()) {
-    _shared->calls = calls;
-    _shared->ipv6Address = std::move(ipv6Address);
+struct UpnpMapping::Lane {
+    std::shared_ptr<Shared> shared = std::make_shared<Shared>();
+    bool started = false;   // asked since its last removal
+    bool busy = false;      // its worker has a job of ours
+    bool removing = false;  // its removal is posted
+    Lease lease{};
+    std::optional<MappingTime> renewAt;
+
+    void Post(Job job, uint16_t port) {
+        std::lock_guard<std::mutex> hold(shared->lock);
+        shared->posted = job;
+        shared->port = port;
+        busy = true;
+        started = true;
+        if (!shared->workerRunning) {
+            shared->workerRunning = true;
+            std::thread(Work, shared).detach();
+        }
+        shared->wake.notify_one();
+    }
+
+    std::optional<Done> Take() {
+        std::optional<Done> done;
+        std::lock_guard<std::mutex> hold(shared->lock);
+        done.swap(shared->done);
+        if (done) busy = false;
+        return done;
+    }
+
+    void Quit() {
+        std::lock_guard<std::mutex> hold(shared->lock);
+        shared->quit = true;
+        shared->removing = true;
+        shared->wake.notify_one();
+    }
+};
+
+UpnpMapping::UpnpMapping(UpnpCalls calls, std::string ipv6Address)
+    : _ipv4(std::make_unique<Lane>()), _ipv6(std::make_unique<Lane>()), _ipv6Address(std::move(ipv6Address)) {
+    for (Lane* lane : {_ipv4.get(), _ipv6.get()}) {
+        lane->shared->calls = calls;
+        lane->shared->ipv6Address = _ipv6Address;
+    }
 }
 
 UpnpMapping::~UpnpMapping() {
-    std::lock_guard<std::mutex> hold(_shared->lock);
-    _shared->quit = true;
-    _shared->removing = true;
-    _shared->wake.notify_one();
+    _ipv4->Quit();
+    _ipv6->Quit();
 }
 
 ProtocolStatus UpnpMapping::Pulse(uint16_t port, bool wanted, MappingTime now, bool ipv4) {
     Take(now);
     // A lease that ran out with every renewal unanswered: the port is closed.
-    if (_status.state == ProtocolState::Mapped && LeaseOver(_lease, now)) _status.state = ProtocolState::NoAnswer;
-    if (!wanted && _started) {
-        _shared->removing = true;
-        _status.state = ProtocolState::Removing;
+    if (_status.state == ProtocolState::Mapped && LeaseOver(_ipv4->lease, now)) {
+        _status.state = ProtocolState::NoAnswer;
     }
-    if (_busy) return _status;
-    Job next = Job::None;
     if (!wanted) {
-        if (!_started) return _status;
-        if (_removed) {
-            _started = false;
-            _status = ProtocolStatus{};
-            return _status;
+        for (Lane* lane : {_ipv4.get(), _ipv6.get()}) {
+            if (!lane->started) continue;
+            lane->shared->removing = true;
+            if (!lane->busy && !lane->removing) {
+                lane->removing = true;
+                lane->Post(Job::Remove, port);
+            }
         }
-        next = Job::Remove;
-    } else if (!_started) {
-        if (!ipv4 && _shared->ipv6Address.empty()) return _status;
+        if (_ipv4->started || _ipv6->started) {
+            _status.state = ProtocolState::Removing;
+        } else {
+            _status = ProtocolStatus{};
+            _started = false;
+        }
+        return _status;
+    }
+    if (!_started) {
         _started = true;
-        _removed = false;
-        _shared->removing = false;
-        next = ipv4 ? Job::Map : Job::Pinhole;
-        if (ipv4) _status.state = ProtocolState::Asking;
-    } else if ((_status.state == ProtocolState::Mapped || _status.pinholeOpen) && _renewAt && now >= *_renewAt) {
-        next = Job::Renew;
+        for (Lane* lane : {_ipv4.get(), _ipv6.get()}) lane->shared->removing = false;
+        // The IPv4 mapping and the IPv6 pinhole each on a worker of its own:
+        // ending never waits for the other family's discovery.
+        if (ipv4) {
+            _status.state = ProtocolState::Asking;
+            _ipv4->Post(Job::Map, port);
+        }
+        if (!_ipv6Address.empty()) _ipv6->Post(Job::Pinhole, port);
+        return _status;
     }
-    if (next == Job::None) return _status;
-
-    std::lock_guard<std::mutex> hold(_shared->lock);
-    _shared->posted = next;
-    _shared->port = port;
-    _busy = true;
-    if (!_shared->workerRunning) {
-        _shared->workerRunning = true;
-        std::thread(Work, _shared).detach();
+    const bool mapped = _status.state == ProtocolState::Mapped;
+    for (Lane* lane : {_ipv4.get(), _ipv6.get()}) {
+        const bool holds = lane == _ipv4.get() ? mapped : _status.pinholeOpen;
+        if (holds && !lane->busy && lane->renewAt && now >= *lane->renewAt) lane->Post(Job::Renew, port);
     }
-    _shared->wake.notify_one();
     return _status;
 }
 
 void UpnpMapping::Take(MappingTime now) {
-    std::optional<Done> done;
-    {
-        std::lock_guard<std::mutex> hold(_shared->lock);
-        done.swap(_shared->done);
-    }
-    if (!done) return;
-    _busy = false;
-    switch (done->job) {
-        case Job::Map:
-            _status.state = done->state;
-            _status.outsideAddress = done->outsideAddress;
-            _status.outsidePort = done->outsidePort;
-            if (done->state == ProtocolState::Mapped) {
-                _lease = Lease{now, done->lease};
-                _renewAt = RenewalTime(_lease);
-            }
-            // Then the IPv6 pinhole, whatever IPv4 gave.
-            if (!_shared->ipv6Address.empty()) {
-                std::lock_guard<std::mutex> hold(_shared->lock);
-                _shared->posted = Job::Pinhole;
-                _shared->wake.notify_one();
-                _busy = true;
-            }
-            break;
-        case Job::Pinhole:
-            _status.pinholeOpen = done->pinholeOpen;
-            // A pinhole alone (NAT-PMP mapped IPv4) keeps a lease of its own.
-            if (done->pinholeOpen && _status.state != ProtocolState::Mapped) {
-                _lease = Lease{now, kLeaseSeconds};
-                _renewAt = RenewalTime(_lease);
-            }
-            break;
-        case Job::Renew:
-            if (done->ok) {
-                _lease = Lease{now, done->lease};
-                _renewAt = RenewalTime(_lease);
-            } else {
-                _renewAt = RetryTime(_lease, now);
-            }
-            break;
-        default:
-            _removed = true;
-            _status = ProtocolStatus{};
-            break;
+    for (Lane* lane : {_ipv4.get(), _ipv6.get()}) {
+        const std::optional<Done> done = lane->Take();
+        if (!done) continue;
+        switch (done->job) {
+            case Job::Map:
+                _status.state = done->state;
+                _status.outsideAddress = done->outsideAddress;
+                _status.outsidePort = done->outsidePort;
+                break;
+            case Job::Pinhole: _status.pinholeOpen = done->pinholeOpen; break;
+            case Job::Renew:
+                if (!done->ok) {
+                    lane->renewAt = RetryTime(lane->lease, now);
+                    continue;
+                }
+                break;
+            default:
+                lane->started = false;
+                lane->removing = false;
+                if (lane == _ipv6.get()) _status.pinholeOpen = false;
+                continue;
+        }
+        const bool holds = done->job == Job::Map       ? done->state == ProtocolState::Mapped
+                           : done->job == Job::Pinhole ? done->pinholeOpen
+                                                       : true;
+        if (holds) {
+            lane->lease = Lease{now, done->lease};
+            lane->renewAt = RenewalTime(lane->lease);
+        }
     }
 }

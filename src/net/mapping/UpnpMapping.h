@@ -9,10 +9,12 @@
 #include <string>
 
 // UPnP IGD: discovery by multicast, then SOAP calls over HTTP to the router.
-// miniupnpc can only block (a discovery takes its 2 s per device type, a
-// silent router's HTTP port several seconds), so the calls run on one worker
-// thread owned by this machine. Pulse never waits: it hands the worker a job
-// and looks whether the worker has finished one.
+// miniupnpc can only block (a discovery takes its 2 s, a silent router's HTTP
+// port several seconds), so the calls run on a worker thread owned by this
+// machine: one for the IPv4 mapping and one for the IPv6 pinhole, whose
+// discoveries are separate, so that taking the mapping away never waits for
+// the pinhole's. Pulse never waits: it hands a worker a job and looks whether
+// a worker has finished one.
 
 // What the discovery and the valid-gateway check found.
 enum class UpnpGatewayKind {
@@ -67,8 +69,9 @@ public:
     // ipv6Address: the server's global IPv6 address, for which a firewall
     // pinhole is opened where the router offers them; empty for none.
     UpnpMapping(UpnpCalls calls, std::string ipv6Address);
-    // Does not wait for the worker: a worker still inside a call is left to
-    // finish on its own (it holds everything it touches).
+    // Does not wait for the workers: one still inside a call is left to
+    // finish on its own (it holds everything it touches) and then take away
+    // what it has.
     ~UpnpMapping();
     UpnpMapping(const UpnpMapping&) = delete;
     UpnpMapping& operator=(const UpnpMapping&) = delete;
@@ -82,13 +85,13 @@ public:
     struct Shared;
 
 private:
+    struct Lane;
     void Take(MappingTime now);
 
-    std::shared_ptr<Shared> _shared;
+    // The IPv4 mapping's and the IPv6 pinhole's workers.
+    std::unique_ptr<Lane> _ipv4;
+    std::unique_ptr<Lane> _ipv6;
+    std::string _ipv6Address;
     ProtocolStatus _status;
     bool _started = false;  // asked since last removed
-    bool _busy = false;     // the worker has a job of ours
-    Lease _lease{};
-    std::optional<MappingTime> _renewAt;
-    bool _removed = true;  // nothing left at the router
 };

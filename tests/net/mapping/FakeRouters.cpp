@@ -56,7 +56,7 @@ void* UpFind(int delay, bool ipv6, UpnpGatewayFound* found) {
     std::unique_lock<std::mutex> hold(upnp->lock);
     ++upnp->finds;
     upnp->asked.push_back(std::string("find ") + (ipv6 ? "ipv6 " : "ipv4 ") + std::to_string(delay));
-    upnp->released.wait(hold, [] { return !upnp->holdFind; });
+    upnp->released.wait(hold, [ipv6] { return !upnp->holdFind && !(ipv6 && upnp->holdFind6); });
     *found = ipv6 ? upnp->v6 : upnp->v4;
     if (found->kind == UpnpGatewayKind::None) return nullptr;
     ++upnp->gatewaysOut;
@@ -131,6 +131,7 @@ UpnpCalls FakeUpnp::Calls() {
 void FakeUpnp::Release() {
     std::lock_guard<std::mutex> hold(lock);
     holdFind = false;
+    holdFind6 = false;
     released.notify_all();
 }
 

@@ -46,7 +46,8 @@ struct FakeUpnp {
     uint16_t addAnyPort = 0;  // the port addAny gives
     int pinholeCode = 0;
     std::string pinholeId = "7";
-    bool holdFind = false;  // find waits until Release()
+    bool holdFind = false;   // find waits until Release()
+    bool holdFind6 = false;  // the IPv6 find alone waits until Release()
 
     // Installs this router as the one the calls reach.
     UpnpCalls Calls();

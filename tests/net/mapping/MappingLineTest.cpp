@@ -42,7 +42,7 @@ const LineCase kLines[] = {
      "Internet: NAT duplo, sem acesso de fora"},
     {"just below it", Result(MappingOutcome::NotPublic, "100.63.0.1"), "Internet: NAT duplo, sem acesso de fora"},
     {"double NAT", Result(MappingOutcome::NotPublic, "192.168.1.1"), "Internet: NAT duplo, sem acesso de fora"},
-    {"not public, address untold", Result(MappingOutcome::NotPublic, ""), "Internet: NAT duplo, sem acesso de fora"},
+    {"not public, address untold", Result(MappingOutcome::NotPublic, ""), "Internet: roteador sem endereco publico"},
 };
 
 TEST(MappingLine, EveryResultHasItsLine) {

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <thread>
 
 using std::chrono::milliseconds;
@@ -47,6 +48,18 @@ void PulseUntilAsked(UpnpMapping& mapping, FakeUpnp& router, MappingTime now, si
 }
 
 constexpr milliseconds kNothingMore{200};
+
+bool Asked(FakeUpnp& router, const std::string& what) {
+    const std::vector<std::string> asked = router.Asked();
+    return std::find(asked.begin(), asked.end(), what) != asked.end();
+}
+
+// The IPv4 mapping and the IPv6 pinhole are asked for on two workers: what
+// each asks comes in its order, the two mixed in any order.
+std::vector<std::string> Sorted(std::vector<std::string> asked) {
+    std::sort(asked.begin(), asked.end());
+    return asked;
+}
 
 // Pulses, not wanted, until everything is taken away.
 void RemoveAll(UpnpMapping& mapping, MappingTime now) {
@@ -226,8 +239,34 @@ TEST(UpnpMapping, OpensAPinholeFromAnIPv6DiscoveryAndClosesIt) {
                                          "update pinhole 7 3600",
                                          "delete 5000",
                                          "delete pinhole 7"};
-    EXPECT_EQ(asked, router.Asked());
+    EXPECT_EQ(Sorted(asked), Sorted(router.Asked()));
     EXPECT_TRUE(router.GatewaysReleased());
+}
+
+// A program ending while the IPv6 discovery still waits for answers takes
+// its IPv4 mapping away at once.
+TEST(UpnpMapping, RemovalDoesNotWaitForThePinholesDiscovery) {
+    FakeUpnp router;
+    router.v6 = UpnpGatewayFound{UpnpGatewayKind::Connected, kIPv6, "", true};
+    router.holdFind6 = true;
+    {
+        UpnpMapping mapping(router.Calls(), kIPv6);
+        EXPECT_EQ(ProtocolState::Mapped, PulseWhile(mapping, MappingTime{}, ProtocolState::Asking).state);
+        const Clock::time_point end = Clock::now() + seconds(2);
+        while (Clock::now() < end && !Asked(router, "delete 5000")) {
+            mapping.Pulse(kPort, false, MappingTime{});
+            std::this_thread::sleep_for(milliseconds(1));
+        }
+        EXPECT_EQ("delete 5000", router.Asked().back());
+        EXPECT_EQ(ProtocolState::Removing, mapping.Pulse(kPort, false, MappingTime{}).state)
+            << "the pinhole's worker is still out";
+    }
+    // Let go, the pinhole's worker opens nothing.
+    router.Release();
+    const Clock::time_point end = Clock::now() + seconds(2);
+    while (router.Releases() < 2 && Clock::now() < end) std::this_thread::sleep_for(milliseconds(1));
+    EXPECT_EQ(2, router.Releases());
+    for (const std::string& asked : router.Asked()) EXPECT_EQ(std::string::npos, asked.find("pinhole")) << asked;
 }
 
 TEST(UpnpMapping, NoPinholeWhereTheRouterOffersNone) {
@@ -238,7 +277,9 @@ TEST(UpnpMapping, NoPinholeWhereTheRouterOffersNone) {
     PulseUntilAsked(mapping, router, MappingTime{}, 3);
     EXPECT_FALSE(mapping.Pulse(kPort, true, MappingTime{}).pinholeOpen);
     RemoveAll(mapping, MappingTime{});
-    EXPECT_EQ("delete 5000", router.Asked().back());
+    const std::vector<std::string> asked{"find ipv4 2000", "add 5000 5000 192.168.77.10 3600", "find ipv6 2000",
+                                         "delete 5000"};
+    EXPECT_EQ(Sorted(asked), Sorted(router.Asked()));
     EXPECT_TRUE(router.GatewaysReleased());
 }
 

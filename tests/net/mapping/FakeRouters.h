@@ -12,6 +12,26 @@
 #include <string>
 #include <vector>
 
+// A NAT-PMP router's answer in a test's table: plain values (a table of
+// strings copied from other tables trips GCC's uninitialized-use warning),
+// made into a NatPmpAnswer when used.
+struct Answer {
+    NatPmpAnswer::Kind kind;
+    const char* address;
+    uint16_t outsidePort;
+    uint32_t lifetime;
+    ProtocolState failure;
+
+    NatPmpAnswer Made() const { return NatPmpAnswer{kind, address, outsidePort, lifetime, failure}; }
+};
+
+constexpr Answer Failed(ProtocolState why) {
+    return Answer{NatPmpAnswer::Failed, "", 0, 0, why};
+}
+constexpr Answer AddressIs(const char* address) {
+    return Answer{NatPmpAnswer::Address, address, 0, 0, ProtocolState::NoAnswer};
+}
+
 // NAT-PMP: each question is answered on the read after `readsBeforeAnswer`
 // empty reads, or never when `silent`.
 struct FakeNatPmp {

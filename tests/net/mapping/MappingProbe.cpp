@@ -17,9 +17,13 @@ namespace {
 
 volatile std::sig_atomic_t stop = 0;
 
-void Stop(int) { stop = 1; }
+void Stop(int) {
+    stop = 1;
+}
 
-double Since(MappingTime start) { return std::chrono::duration<double>(MappingClock::now() - start).count(); }
+double Since(MappingTime start) {
+    return std::chrono::duration<double>(MappingClock::now() - start).count();
+}
 
 }  // namespace
 

@@ -69,53 +69,34 @@ TEST(NatPmpMapping, NoGatewayIsNoAnswerAtOnce) {
     EXPECT_TRUE(router.asked.empty());
 }
 
+constexpr Answer kGoodAddress{NatPmpAnswer::Address, "11.22.33.2", 0, 0, ProtocolState::NoAnswer};
+constexpr Answer kGoodMapping{NatPmpAnswer::Mapping, "", 0, 3600, ProtocolState::NoAnswer};
+
 struct FailureCase {
     const char* name;
-    NatPmpAnswer address;
-    NatPmpAnswer mapping;
+    Answer address;
+    Answer mapping;
     ProtocolState state;
     const char* outsideAddress;
     size_t questions;
 };
 
-const NatPmpAnswer kGoodAddress{NatPmpAnswer::Address, "11.22.33.2"};
-const NatPmpAnswer kGoodMapping{NatPmpAnswer::Mapping, "", 0, 3600};
-
 const FailureCase kFailures[] = {
-    {"a carrier's NAT", {NatPmpAnswer::Address, "100.64.0.2"}, kGoodMapping, ProtocolState::NotPublic, "100.64.0.2", 1},
-    {"a second router",
-     {NatPmpAnswer::Address, "192.168.1.5"},
-     kGoodMapping,
-     ProtocolState::NotPublic,
-     "192.168.1.5",
-     1},
-    {"network failure on the address",
-     {NatPmpAnswer::Failed, "", 0, 0, ProtocolState::NotPublic},
-     kGoodMapping,
-     ProtocolState::NotPublic,
-     "",
-     1},
-    {"mapping refused",
-     kGoodAddress,
-     {NatPmpAnswer::Failed, "", 0, 0, ProtocolState::Refused},
-     ProtocolState::Refused,
-     "",
-     2},
-    {"mapping granted for no time", kGoodAddress, {NatPmpAnswer::Mapping, "", 5000, 0}, ProtocolState::Refused, "", 2},
-    {"port unreachable",
-     {NatPmpAnswer::Failed, "", 0, 0, ProtocolState::NoAnswer},
-     kGoodMapping,
-     ProtocolState::NoAnswer,
-     "",
-     1},
+    {"a carrier's NAT", AddressIs("100.64.0.2"), kGoodMapping, ProtocolState::NotPublic, "100.64.0.2", 1},
+    {"a second router", AddressIs("192.168.1.5"), kGoodMapping, ProtocolState::NotPublic, "192.168.1.5", 1},
+    {"network failure on the address", Failed(ProtocolState::NotPublic), kGoodMapping, ProtocolState::NotPublic, "", 1},
+    {"mapping refused", kGoodAddress, Failed(ProtocolState::Refused), ProtocolState::Refused, "", 2},
+    {"mapping granted for no time", kGoodAddress, Answer{NatPmpAnswer::Mapping, "", 5000, 0, ProtocolState::NoAnswer},
+     ProtocolState::Refused, "", 2},
+    {"port unreachable", Failed(ProtocolState::NoAnswer), kGoodMapping, ProtocolState::NoAnswer, "", 1},
 };
 
 TEST(NatPmpMapping, SaysWhyNot) {
     for (const FailureCase& c : kFailures) {
         SCOPED_TRACE(c.name);
         FakeNatPmp router;
-        router.address = c.address;
-        router.mapping = c.mapping;
+        router.address = c.address.Made();
+        router.mapping = c.mapping.Made();
         NatPmpMapping mapping(router.Calls());
         MappingTime now{};
         const ProtocolStatus status = PulseWhile(mapping, now, ProtocolState::Asking);

@@ -73,37 +73,25 @@ TEST(PortMapping, UpnpWhenNoNatPmpRouterAnswers) {
 
 struct CombinedCase {
     const char* name;
-    NatPmpAnswer natpmpAddress;
+    Answer natpmpAddress;
     UpnpGatewayKind upnpKind;
     std::string upnpOutside;
     MappingResult result;
 };
 
-const NatPmpAnswer kNoNatPmp{NatPmpAnswer::Failed, "", 0, 0, ProtocolState::NoAnswer};
+constexpr Answer kNoNatPmp = Failed(ProtocolState::NoAnswer);
 
 const CombinedCase kCombined[] = {
     {"no router at all", kNoNatPmp, UpnpGatewayKind::None, "", Result(MappingOutcome::NoRouter)},
-    {"NAT-PMP refuses, no UPnP",
-     {NatPmpAnswer::Failed, "", 0, 0, ProtocolState::Refused},
-     UpnpGatewayKind::None,
-     "",
+    {"NAT-PMP refuses, no UPnP", Failed(ProtocolState::Refused), UpnpGatewayKind::None, "",
      Result(MappingOutcome::Refused)},
-    {"NAT-PMP refuses, UPnP maps",
-     {NatPmpAnswer::Failed, "", 0, 0, ProtocolState::Refused},
-     UpnpGatewayKind::Connected,
-     "11.22.33.2",
+    {"NAT-PMP refuses, UPnP maps", Failed(ProtocolState::Refused), UpnpGatewayKind::Connected, "11.22.33.2",
      Result(MappingOutcome::Mapped, "11.22.33.2", kPort, MappingProtocol::Upnp)},
-    {"carrier-grade NAT told by both",
-     {NatPmpAnswer::Address, "100.64.0.2"},
-     UpnpGatewayKind::NotPublic,
-     "",
+    {"carrier-grade NAT told by both", AddressIs("100.64.0.2"), UpnpGatewayKind::NotPublic, "",
      Result(MappingOutcome::NotPublic, "100.64.0.2")},
     {"carrier-grade NAT told by UPnP alone", kNoNatPmp, UpnpGatewayKind::Connected, "100.64.9.9",
      Result(MappingOutcome::NotPublic, "100.64.9.9")},
-    {"double NAT told by NAT-PMP alone",
-     {NatPmpAnswer::Address, "10.0.0.2"},
-     UpnpGatewayKind::None,
-     "",
+    {"double NAT told by NAT-PMP alone", AddressIs("10.0.0.2"), UpnpGatewayKind::None, "",
      Result(MappingOutcome::NotPublic, "10.0.0.2")},
 };
 
@@ -111,7 +99,7 @@ TEST(PortMapping, OneResultFromBoth) {
     for (const CombinedCase& c : kCombined) {
         SCOPED_TRACE(c.name);
         FakeNatPmp natpmp;
-        natpmp.address = c.natpmpAddress;
+        natpmp.address = c.natpmpAddress.Made();
         FakeUpnp upnp;
         upnp.v4.kind = c.upnpKind;
         upnp.v4.wanAddress = c.upnpKind == UpnpGatewayKind::NotPublic ? "100.64.0.2" : "";

@@ -235,6 +235,7 @@ HeldKeys Field::ReadKeys() const {
 
 void Field::Update() {
     const HeldKeys keys = ReadKeys();
+    _keyWatch.FrameRead();
     if (_amIServer) {
         UpdateServer(keys);
     } else {

@@ -9,9 +9,6 @@
 #include "screen/Grid.h"
 #include "screen/Media.h"
 
-#include <SFML/System/Sleep.hpp>
-
-#include <algorithm>
 #include <cstdio>
 
 namespace {
@@ -28,17 +25,12 @@ const char* const kClienteDesconectou = "O CLIENTE desconectou-se.\r\n\r\n     O
 const char* const kSemServidor = "Nao ha SERVIDOR conectado.\r\n\r\n     O jogo sera encerrado...";
 
 // A notice stays on screen this long before the program ends, so the player can read it.
-const sf::Time kNoticePause = sf::seconds(5.f);
-const sf::Time kWaitSlice = sf::milliseconds(kWaitSliceMilliseconds);
+constexpr int kNoticePauseMilliseconds = 5000;
 // While a wait lasts, the picture is drawn again this often.
 const sf::Time kRedrawWhileWaiting = sf::milliseconds(250);
 
 void PauseForNotice(const KeepWaiting& keepWaiting) {
-    sf::Clock clock;
-    for (sf::Time left = kNoticePause; left > sf::Time::Zero; left = kNoticePause - clock.getElapsedTime()) {
-        sf::sleep(std::min(left, kWaitSlice));
-        if (!keepWaiting()) return;
-    }
+    PauseInSlices(kNoticePauseMilliseconds, keepWaiting);
 }
 
 void StyleText(sf::Text& text, const sf::Font& font, sf::Vector2f position, float scale) {
@@ -235,6 +227,7 @@ HeldKeys Field::ReadKeys() const {
 
 void Field::Update() {
     const HeldKeys keys = ReadKeys();
+    _keyWatch.FrameRead();
     if (_amIServer) {
         UpdateServer(keys);
     } else {

@@ -1,7 +1,5 @@
 #include "net/Connection.h"
 
-#include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstring>
 
@@ -57,19 +55,10 @@ int SendText(SocketHandle& socket, const char* text, Blocking blocking) {
 }
 
 Waited WaitInSlices(SocketHandle socket, Direction direction, int limitMilliseconds, const KeepWaiting& keepWaiting) {
-    using Clock = std::chrono::steady_clock;
-    const Clock::time_point start = Clock::now();
-    for (;;) {
-        int slice = kWaitSliceMilliseconds;
-        if (limitMilliseconds != kNoLimit) {
-            const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
-            if (waited >= limitMilliseconds) return Waited::TimedOut;
-            slice = std::min<int>(slice, static_cast<int>(limitMilliseconds - waited));
-        }
-        const bool ready = direction == Direction::Read ? WaitReadable(socket, slice) : WaitWritable(socket, slice);
-        if (ready) return Waited::Ready;
-        if (keepWaiting && !keepWaiting()) return Waited::Left;
-    }
+    const WaitSlice slice = [socket, direction](int milliseconds) {
+        return direction == Direction::Read ? WaitReadable(socket, milliseconds) : WaitWritable(socket, milliseconds);
+    };
+    return SlicedWait(limitMilliseconds, slice, keepWaiting);
 }
 
 std::string ReceiveText(SocketHandle& socket, Blocking blocking, const KeepWaiting& keepWaiting) {

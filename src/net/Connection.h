@@ -22,7 +22,6 @@ constexpr int kTimeoutMilliseconds = 5000;
 // About Windows' own limit for a connect nobody answers, where Linux would
 // try for two minutes.
 constexpr int kConnectLimitMilliseconds = 20000;
-constexpr int kNoLimit = -1;
 constexpr std::size_t kReceiveSize = 1000;
 
 constexpr const char* kClienteStartFailure = "Falha ao inicializar WSA\r\n";
@@ -42,7 +41,6 @@ std::uint16_t PortNumber(int setting);
 int SendText(SocketHandle& socket, const char* text, Blocking blocking);
 
 enum class Direction { Read, Write };
-enum class Waited { Ready, TimedOut, Left };
 // Waits until the socket is ready in `direction`, at most `limitMilliseconds`
 // (kNoLimit: for as long as it takes), calling keepWaiting (if set) between
 // slices: Left as soon as it says the player has left.

@@ -8,9 +8,10 @@ const int kSendFlags = 0;
 
 void KeepSendsQuiet(NativeSocket) {}
 
+// Winsock 2.2: name lookups (getaddrinfo) are Winsock 2's.
 bool StartSocketLayer() {
     WSADATA data;
-    return WSAStartup(MAKEWORD(1, 1), &data) == 0;
+    return WSAStartup(MAKEWORD(2, 2), &data) == 0;
 }
 
 void StopSocketLayer() {

@@ -24,14 +24,13 @@
 enum class GameKey { Up, Down, Space, Escape, F11, Enter, Other };
 
 // A window event as the game reads it: what happened; for a key, which key
-// and whether Alt was held; for a new size, the size.
+// and whether Alt was held. A new size is read from the window itself, which
+// a switch to fullscreen changes without an event.
 struct WindowEvent {
     enum class Kind { Closed, KeyPressed, KeyReleased, FocusGained, FocusLost, Resized, Other };
     Kind kind = Kind::Other;
     GameKey key = GameKey::Other;
     bool alt = false;
-    unsigned width = 0;
-    unsigned height = 0;
 };
 
 // Takes the window's next pending event; false when none is left.

@@ -40,13 +40,6 @@ WindowEvent MakeEvent(WindowEvent::Kind kind, GameKey key, bool alt) {
     return event;
 }
 
-WindowEvent MakeResized(unsigned width, unsigned height) {
-    WindowEvent event = MakeEvent(WindowEvent::Kind::Resized);
-    event.width = width;
-    event.height = height;
-    return event;
-}
-
 bool IsKeyDown(GameKey key) {
     return sf::Keyboard::isKeyPressed(KeyCodeOf(key));
 }

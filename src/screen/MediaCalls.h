@@ -12,4 +12,3 @@ GameKey GameKeyOf(sf::Keyboard::Key code);
 
 // A window event of the game's own kinds.
 WindowEvent MakeEvent(WindowEvent::Kind kind, GameKey key = GameKey::Other, bool alt = false);
-WindowEvent MakeResized(unsigned width, unsigned height);

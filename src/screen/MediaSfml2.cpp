@@ -14,7 +14,7 @@ WindowEvent Translate(const sf::Event& event) {
         case sf::Event::Closed: return MakeEvent(Kind::Closed);
         case sf::Event::KeyPressed: return MakeEvent(Kind::KeyPressed, GameKeyOf(event.key.code), event.key.alt);
         case sf::Event::KeyReleased: return MakeEvent(Kind::KeyReleased, GameKeyOf(event.key.code), event.key.alt);
-        case sf::Event::Resized: return MakeResized(event.size.width, event.size.height);
+        case sf::Event::Resized: return MakeEvent(Kind::Resized);
         case sf::Event::GainedFocus: return MakeEvent(Kind::FocusGained);
         case sf::Event::LostFocus: return MakeEvent(Kind::FocusLost);
         default: return MakeEvent(Kind::Other);

@@ -18,7 +18,7 @@ WindowEvent Translate(const sf::Event& event) {
         return MakeEvent(Kind::KeyPressed, GameKeyOf(key->code), key->alt);
     if (const auto* key = event.getIf<sf::Event::KeyReleased>())
         return MakeEvent(Kind::KeyReleased, GameKeyOf(key->code), key->alt);
-    if (const auto* resized = event.getIf<sf::Event::Resized>()) return MakeResized(resized->size.x, resized->size.y);
+    if (event.is<sf::Event::Resized>()) return MakeEvent(Kind::Resized);
     if (event.is<sf::Event::FocusGained>()) return MakeEvent(Kind::FocusGained);
     if (event.is<sf::Event::FocusLost>()) return MakeEvent(Kind::FocusLost);
     return MakeEvent(Kind::Other);

@@ -11,5 +11,5 @@
 GameKey GameKeyOf(sf::Keyboard::Key code);
 
 // A window event of the game's own kinds.
-WindowEvent MakeEvent(WindowEvent::Kind kind, GameKey key = GameKey::Other, bool alt = false);
+WindowEvent MakeEvent(WindowEvent::Kind kind, GameKey key = GameKey::Other, bool alt = false, bool control = false);
 WindowEvent MakeResized(unsigned width, unsigned height);

@@ -110,8 +110,7 @@ Opened Opening::Join() {
         connected = _cliente->conectar(_screen.tend);
     } else {
         const JoinTarget& target = _launch.client.target;
-        const std::uint16_t port =
-            target.hasPort ? target.port : PortNumber(SocketsUtil().CarregaPortaDoArquivo());
+        const std::uint16_t port = target.hasPort ? target.port : PortNumber(SocketsUtil().CarregaPortaDoArquivo());
         connected = _cliente->conectar(target.host, port, _screen.tend);
     }
     if (connected < 0) {

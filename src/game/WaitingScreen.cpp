@@ -36,8 +36,8 @@ WaitingLines BuildWaitingLines(const WaitingInputs& inputs) {
         for (std::size_t i = 0; i < inputs.lan.size() && i < kMaxListedAddresses; ++i)
             lines.text += kLineEnd + std::string("  ") + HostAndPort(inputs.lan[i].text, inputs.port);
         if (inputs.lan.size() > kMaxListedAddresses)
-            lines.text += kLineEnd + std::string("  ... e mais ") +
-                          std::to_string(inputs.lan.size() - kMaxListedAddresses);
+            lines.text +=
+                kLineEnd + std::string("  ... e mais ") + std::to_string(inputs.lan.size() - kMaxListedAddresses);
     }
     if (!inputs.internetLine.empty()) lines.text += kLineEnd + inputs.internetLine;
 

@@ -28,8 +28,8 @@ bool IsDigit(char c) {
 bool HasOtherScheme(const std::string& text) {
     if (text.empty() || !IsAsciiLetter(text[0])) return false;
     std::size_t i = 1;
-    while (i < text.size() && (IsAsciiLetter(text[i]) || IsDigit(text[i]) || text[i] == '+' || text[i] == '-' ||
-                               text[i] == '.'))
+    while (i < text.size() &&
+           (IsAsciiLetter(text[i]) || IsDigit(text[i]) || text[i] == '+' || text[i] == '-' || text[i] == '.'))
         ++i;
     return text.compare(i, 3, "://") == 0;
 }
@@ -60,7 +60,8 @@ LinkProblem ReadBracketed(const std::string& authority, JoinTarget& target) {
     const std::size_t close = authority.find(']');
     if (close == std::string::npos) return LinkProblem::Brackets;
     const std::string host = authority.substr(1, close - 1);
-    if (host.empty() || host.size() > kMaxIPv6Length || host.find(':') == std::string::npos) return LinkProblem::Brackets;
+    if (host.empty() || host.size() > kMaxIPv6Length || host.find(':') == std::string::npos)
+        return LinkProblem::Brackets;
     for (char c : host)
         if (!IsIPv6Character(c)) return LinkProblem::Brackets;
     const std::string rest = authority.substr(close + 1);

@@ -105,10 +105,17 @@ INSTANTIATE_TEST_SUITE_P(Cases, WaitingLinesTest, ::testing::ValuesIn(kLinesCase
 // that ends as the game's closing notices do.
 TEST(LinkNoticeTest, EachProblemIsNamed) {
     const LinkProblem problems[] = {
-        LinkProblem::TooManyArguments, LinkProblem::Scheme,      LinkProblem::UserInfo,
-        LinkProblem::Path,             LinkProblem::Query,       LinkProblem::Fragment,
-        LinkProblem::NoHost,           LinkProblem::HostTooLong, LinkProblem::HostCharacters,
-        LinkProblem::Brackets,         LinkProblem::Port,
+        LinkProblem::TooManyArguments,
+        LinkProblem::Scheme,
+        LinkProblem::UserInfo,
+        LinkProblem::Path,
+        LinkProblem::Query,
+        LinkProblem::Fragment,
+        LinkProblem::NoHost,
+        LinkProblem::HostTooLong,
+        LinkProblem::HostCharacters,
+        LinkProblem::Brackets,
+        LinkProblem::Port,
     };
     std::set<std::string> notices;
     for (LinkProblem problem : problems) {

@@ -98,7 +98,9 @@ TEST_P(LinkTest, GivesHostAndPortOrNamesTheProblem) {
     }
     EXPECT_EQ(target.host, c.host);
     EXPECT_EQ(target.hasPort, c.port != kNoPort);
-    if (c.port != kNoPort) EXPECT_EQ(target.port, c.port);
+    if (c.port != kNoPort) {
+        EXPECT_EQ(target.port, c.port);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, LinkTest, ::testing::ValuesIn(kLinks),

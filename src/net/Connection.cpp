@@ -14,7 +14,7 @@ bool IsLoss(int error, Blocking blocking) {
 
 }  // namespace
 
-SocketHandle OpenEndpointSocket(const char* startFailure, bool (*start)()) {
+SocketHandle OpenEndpointSocket(const char* startFailure, bool (*start)(), const std::function<SocketHandle()>& open) {
     // A start-up that failed holds nothing, so there is nothing to release.
     if (!start()) {
         // Out at once, like the settings diagnostics: the program goes on to
@@ -23,7 +23,7 @@ SocketHandle OpenEndpointSocket(const char* startFailure, bool (*start)()) {
         std::fflush(stdout);
         return kInvalidSocket;
     }
-    SocketHandle socket = OpenTcpSocket();
+    SocketHandle socket = open();
     if (socket == kInvalidSocket) {
         StopSocketLayer();
         return kInvalidSocket;
@@ -38,6 +38,19 @@ void CloseEndpoint(SocketHandle& socket) {
     CloseSocket(socket);
     StopSocketLayer();
     socket = kInvalidSocket;
+}
+
+bool ReopenFor(SocketHandle& socket, const SocketAddress& address) {
+    if (socket == kInvalidSocket) return false;
+    CloseSocket(socket);
+    socket = OpenTcpSocketFor(address);
+    if (socket == kInvalidSocket) {
+        StopSocketLayer();
+        return false;
+    }
+    SetTimeouts(socket, kTimeoutMilliseconds);
+    SetNonBlocking(socket);
+    return true;
 }
 
 std::uint16_t PortNumber(int setting) {

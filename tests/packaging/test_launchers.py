@@ -17,7 +17,7 @@ ASSETS = ("y2k.ttf", "hit.wav")
 STAND_IN_PROGRAM = """#!/bin/sh
 echo "pid $$"
 echo "cwd $(pwd -P)"
-echo "args $*"
+echo "args $#:$*"
 for f in PORTA.txt IP-SERVIDOR.txt; do
   [ -e "$f" ] && echo "$f $(cat "$f")"
 done
@@ -70,7 +70,7 @@ class Launchers(unittest.TestCase):
     def run_launcher(self, program, env=None, status=0, args=()):
         env = dict(env or self.env())
         env["STAND_IN_STATUS"] = str(status)
-        proc = subprocess.Popen([launcher(program), *args], env=env, stdout=subprocess.PIPE,
+        proc = subprocess.Popen([launcher(program)] + list(args), env=env, stdout=subprocess.PIPE,
                                 stderr=subprocess.PIPE, text=True)
         out, err = proc.communicate(timeout=30)
         return proc, out, err
@@ -140,13 +140,20 @@ class Launchers(unittest.TestCase):
                     proc, _, err = self.run_launcher(program, status=status)
                     self.assertEqual(status, proc.returncode, err)
 
-    def test_arguments_reach_the_program(self):
-        # The menu's "Host over the internet" starts the server's launcher with --internet.
-        for args, seen in [((), ""), (("--internet",), "--internet")]:
-            with self.subTest(args=args):
-                proc, out, err = self.run_launcher("kestrova-servidor", args=args)
+    # A link clicked in a chat reaches the client whole, however it is
+    # written; no argument stays none.
+    def test_arguments_go_to_the_program(self):
+        cases = [
+            ("kestrova-cliente", [], "0:"),
+            ("kestrova-cliente", ["kestrova://[::1]:27015"], "1:kestrova://[::1]:27015"),
+            ("kestrova-cliente", ["kestrova://host:1/ a;b $HOME"], "1:kestrova://host:1/ a;b $HOME"),
+            ("kestrova-servidor", ["--internet"], "1:--internet"),
+        ]
+        for program, args, expected in cases:
+            with self.subTest(program=program, args=args):
+                proc, out, err = self.run_launcher(program, args=args)
                 self.assertEqual(0, proc.returncode, err)
-                self.assertEqual(seen, report(out)["args"])
+                self.assertEqual(expected, report(out)["args"])
 
     def test_no_folder_no_game(self):
         blocker = os.path.join(self.home, "a-file")

@@ -23,13 +23,13 @@ std::string MappingLine(const MappingResult& result) {
         case MappingOutcome::Asking: return "Internet: consultando o roteador...";
         case MappingOutcome::Mapped:
             return "Internet: " + result.outsideAddress + ":" + std::to_string(result.outsidePort);
-        case MappingOutcome::NoRouter: return "Internet: nenhum roteador respondeu";
-        case MappingOutcome::Refused: return "Internet: o roteador recusou abrir a porta";
+        case MappingOutcome::NoRouter: return "Internet: nenhum roteador respondeu.";
+        case MappingOutcome::Refused: return "Internet: o roteador recusou abrir a porta.";
         case MappingOutcome::NotPublic:
-            if (Shared(result.outsideAddress)) return "Internet: NAT da operadora, sem acesso de fora";
+            if (Shared(result.outsideAddress)) return "Internet: NAT da operadora, sem acesso de fora.";
             // A router that cannot tell its outside address has none of its own.
-            if (result.outsideAddress.empty()) return "Internet: roteador sem endereco publico";
-            return "Internet: NAT duplo, sem acesso de fora";
+            if (result.outsideAddress.empty()) return "Internet: roteador sem endereco publico.";
+            return "Internet: NAT duplo, sem acesso de fora.";
     }
     return "";
 }

@@ -23,4 +23,6 @@ InternetPlay::InternetPlay(std::uint16_t port, const std::vector<LocalAddress>& 
     CatchStopSignals();
 }
 
-void InternetPlay::Pulse(WaitingInputs& inputs) { ShowMapping(_mapping.Pulse(), inputs); }
+void InternetPlay::Pulse(WaitingInputs& inputs) {
+    ShowMapping(_mapping.Pulse(), inputs);
+}

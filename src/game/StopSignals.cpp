@@ -19,4 +19,6 @@ void CatchStopSignals() {
     std::signal(SIGTERM, Note);
 }
 
-bool StopSignalled() { return signalled != 0; }
+bool StopSignalled() {
+    return signalled != 0;
+}

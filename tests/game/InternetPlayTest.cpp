@@ -19,8 +19,12 @@
 
 namespace {
 
-LocalAddress V4(const char* text) { return LocalAddress{LocalAddress::Family::IPv4, text}; }
-LocalAddress V6(const char* text) { return LocalAddress{LocalAddress::Family::IPv6, text}; }
+LocalAddress V4(const char* text) {
+    return LocalAddress{LocalAddress::Family::IPv4, text};
+}
+LocalAddress V6(const char* text) {
+    return LocalAddress{LocalAddress::Family::IPv6, text};
+}
 
 MappingResult Result(MappingOutcome outcome, std::string address = "", std::uint16_t port = 0) {
     MappingResult result;

@@ -1,5 +1,7 @@
 #include "net/mapping/PortMapping.h"
 
+#include "net/SocketPlatform.h"
+
 #include <thread>
 
 namespace {
@@ -32,11 +34,12 @@ PortMapping::Calls PortMapping::Libraries() {
 }
 
 PortMapping::PortMapping(uint16_t port, std::string ipv6Address, Calls calls)
-    : _port(port), _natpmp(calls.natpmp), _upnp(calls.upnp, std::move(ipv6Address)) {}
+    : _port(port), _socketLayer(StartSocketLayer()), _natpmp(calls.natpmp), _upnp(calls.upnp, std::move(ipv6Address)) {}
 
 PortMapping::~PortMapping() {
     // An ending that already took its turn at removing keeps to its own deadline.
     if (!_removalTried) Remove(MappingClock::now() + kRemovalPatience);
+    if (_socketLayer) StopSocketLayer();
 }
 
 MappingResult PortMapping::Pulse(MappingTime now) {

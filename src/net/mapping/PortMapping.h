@@ -40,6 +40,9 @@ private:
     MappingResult Combine() const;
 
     uint16_t _port;
+    // The mapping's own hold on the socket layer (Winsock must be started for
+    // both libraries), whatever the game's endpoints do with theirs.
+    bool _socketLayer;
     NatPmpMapping _natpmp;
     UpnpMapping _upnp;
     ProtocolStatus _natpmpStatus;

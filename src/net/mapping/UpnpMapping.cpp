@@ -1,6 +1,5 @@
 #include "net/mapping/UpnpMapping.h"
 
-#include <atomic>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
@@ -34,7 +33,8 @@ struct UpnpMapping::Shared {
     uint16_t port = 0;
     std::optional<Done> done;  // the worker's answer, not yet taken
     bool quit = false;
-    std::atomic<bool> removing{false};  // skip what is not removal
+    bool removing = false;  // the program is ending: open nothing more
+    bool adding = false;    // the job under way has passed Commit: it may open something
     bool workerRunning = false;
 
     // The worker's alone.
@@ -49,6 +49,16 @@ struct UpnpMapping::Shared {
 namespace {
 
 using Shared = UpnpMapping::Shared;
+
+// Where a job that opens something at the router passes the point of no
+// return. Before it, a removal under way lets the job go with nothing opened,
+// so the program need not wait for the job's discovery to end.
+bool Commit(Shared& s) {
+    std::lock_guard<std::mutex> hold(s.lock);
+    if (s.removing) return false;
+    s.adding = true;
+    return true;
+}
 
 // Asks with a lease first; a router that takes only mappings without end
 // (725) is asked again without one.
@@ -67,8 +77,8 @@ Done Map(Shared& s, uint16_t port) {
     Done done(Job::Map);
     UpnpGatewayFound found;
     s.gateway = s.calls.find(kUpnpDiscoveryMilliseconds, false, &found);
-    // The program ending while the router was found: map nothing more.
-    if (!s.gateway || found.kind == UpnpGatewayKind::None || found.kind == UpnpGatewayKind::NotGateway || s.removing) {
+    // The program ending while the router was found: map nothing.
+    if (!s.gateway || found.kind == UpnpGatewayKind::None || found.kind == UpnpGatewayKind::NotGateway || !Commit(s)) {
         done.state = ProtocolState::NoAnswer;
         return done;
     }
@@ -110,7 +120,7 @@ Done Pinhole(Shared& s, uint16_t port) {
     if (s.ipv6Address.empty()) return done;
     UpnpGatewayFound found;
     s.gateway6 = s.calls.find(kUpnpDiscoveryMilliseconds, true, &found);
-    if (!s.gateway6 || !found.hasPinholes || s.removing) return done;
+    if (!s.gateway6 || !found.hasPinholes || !Commit(s)) return done;
     std::string id;
     if (s.calls.addPinhole(s.gateway6, s.ipv6Address, port, kLeaseSeconds, &id) == 0 && !id.empty()) {
         s.pinholeId = id;
@@ -151,6 +161,7 @@ void Work(std::shared_ptr<Shared> s) {
         const Job job = s->posted;
         const uint16_t port = s->port;
         s->posted = Job::None;
+        s->adding = false;
         hold.unlock();
         Done done;
         switch (job) {
@@ -172,15 +183,18 @@ void Work(std::shared_ptr<Shared> s) {
 
 struct UpnpMapping::Lane {
     std::shared_ptr<Shared> shared = std::make_shared<Shared>();
-    bool started = false;   // asked since its last removal
-    bool busy = false;      // its worker has a job of ours
-    bool removing = false;  // its removal is posted
+    bool started = false;    // asked since its last removal
+    bool busy = false;       // its worker has a job of ours
+    bool removing = false;   // its removal is posted
+    bool abandoned = false;  // its job under way was let go: its answer is not waited for
+    Job job = Job::None;     // the last job posted
     Lease lease{};
     std::optional<MappingTime> renewAt;
 
-    void Post(Job job, uint16_t port) {
+    void Post(Job next, uint16_t port) {
         std::lock_guard<std::mutex> hold(shared->lock);
-        shared->posted = job;
+        job = next;
+        shared->posted = next;
         shared->port = port;
         busy = true;
         started = true;
@@ -189,6 +203,19 @@ struct UpnpMapping::Lane {
             std::thread(Work, shared).detach();
         }
         shared->wake.notify_one();
+    }
+
+    // Tells the worker the program is ending. True when the job under way
+    // (if any) can open nothing more at the router.
+    bool SetRemoving() {
+        std::lock_guard<std::mutex> hold(shared->lock);
+        shared->removing = true;
+        return !shared->adding;
+    }
+
+    void SetWanted() {
+        std::lock_guard<std::mutex> hold(shared->lock);
+        shared->removing = false;
     }
 
     std::optional<Done> Take() {
@@ -229,8 +256,18 @@ ProtocolStatus UpnpMapping::Pulse(uint16_t port, bool wanted, MappingTime now, b
     if (!wanted) {
         for (Lane* lane : {_ipv4.get(), _ipv6.get()}) {
             if (!lane->started) continue;
-            lane->shared->removing = true;
-            if (!lane->busy && !lane->removing) {
+            const bool quiet = lane->SetRemoving();
+            if (lane->busy) {
+                // A lane's first job, still discovering: it holds nothing and
+                // will open nothing, and what it found it lets go by itself.
+                const bool first = lane->job == Job::Map || lane->job == Job::Pinhole;
+                if (quiet && first) {
+                    lane->abandoned = true;
+                    lane->started = false;
+                }
+                continue;
+            }
+            if (!lane->removing) {
                 lane->removing = true;
                 lane->Post(Job::Remove, port);
             }
@@ -245,7 +282,7 @@ ProtocolStatus UpnpMapping::Pulse(uint16_t port, bool wanted, MappingTime now, b
     }
     if (!_started) {
         _started = true;
-        for (Lane* lane : {_ipv4.get(), _ipv6.get()}) lane->shared->removing = false;
+        for (Lane* lane : {_ipv4.get(), _ipv6.get()}) lane->SetWanted();
         // The IPv4 mapping and the IPv6 pinhole each on a worker of its own:
         // ending never waits for the other family's discovery.
         if (ipv4) {
@@ -267,6 +304,10 @@ void UpnpMapping::Take(MappingTime now) {
     for (Lane* lane : {_ipv4.get(), _ipv6.get()}) {
         const std::optional<Done> done = lane->Take();
         if (!done) continue;
+        if (lane->abandoned) {
+            lane->abandoned = false;
+            continue;
+        }
         switch (done->job) {
             case Job::Map:
                 _status.state = done->state;

@@ -76,9 +76,10 @@ int UpOutside(void*, std::string* address) {
 }
 
 int UpAdd(void*, uint16_t outsidePort, uint16_t port, const std::string& lan, uint32_t lease) {
-    std::lock_guard<std::mutex> hold(upnp->lock);
+    std::unique_lock<std::mutex> hold(upnp->lock);
     upnp->asked.push_back("add " + std::to_string(outsidePort) + " " + std::to_string(port) + " " + lan + " " +
                           std::to_string(lease));
+    upnp->released.wait(hold, [] { return !upnp->holdAdd; });
     if (upnp->addCodes.empty()) return 0;
     const int code = upnp->addCodes.front();
     upnp->addCodes.pop_front();
@@ -132,6 +133,7 @@ void FakeUpnp::Release() {
     std::lock_guard<std::mutex> hold(lock);
     holdFind = false;
     holdFind6 = false;
+    holdAdd = false;
     released.notify_all();
 }
 
@@ -153,4 +155,9 @@ bool FakeUpnp::GatewaysReleased() {
 int FakeUpnp::Releases() {
     std::lock_guard<std::mutex> hold(lock);
     return releases;
+}
+
+void FakeUpnp::HoldAdds() {
+    std::lock_guard<std::mutex> hold(lock);
+    holdAdd = true;
 }

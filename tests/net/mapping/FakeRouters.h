@@ -68,10 +68,13 @@ struct FakeUpnp {
     std::string pinholeId = "7";
     bool holdFind = false;   // find waits until Release()
     bool holdFind6 = false;  // the IPv6 find alone waits until Release()
+    bool holdAdd = false;    // adds wait until Release()
 
     // Installs this router as the one the calls reach.
     UpnpCalls Calls();
     void Release();
+    // The adds from now on wait until Release(), as a router that hangs.
+    void HoldAdds();
     std::vector<std::string> Asked();
     int Finds();
     bool GatewaysReleased();

@@ -123,9 +123,10 @@ TEST(PortMapping, PinholeBesideANatPmpMapping) {
     EXPECT_EQ(asked, upnp.Asked());
 }
 
-// Ending while the worker is inside a router's slow call: the program may not
-// wait for it past the bound; what the worker holds stays valid after.
-TEST(PortMapping, RemovalKeepsToItsBoundWhileTheRouterHangs) {
+// Ending while the worker is inside a router's slow discovery: nothing is
+// mapped yet and nothing will be, so the program need not wait for it; the
+// worker, let go, finishes its call and lets the router go.
+TEST(PortMapping, RemovalNeedNotWaitForADiscovery) {
     FakeNatPmp natpmp;
     natpmp.gateway = false;
     FakeUpnp upnp;
@@ -139,13 +140,38 @@ TEST(PortMapping, RemovalKeepsToItsBoundWhileTheRouterHangs) {
         }
         ASSERT_EQ(1, upnp.Finds());
         const MappingTime before = MappingClock::now();
-        EXPECT_FALSE(mapping.Remove(before + milliseconds(300)));
-        EXPECT_LT(MappingClock::now() - before, milliseconds(600));
+        EXPECT_TRUE(mapping.Remove(before + seconds(2)));
+        EXPECT_LT(MappingClock::now() - before, milliseconds(300));
     }
-    // The worker, let go, finishes its call, maps nothing and lets the router go.
     upnp.Release();
     while (upnp.Releases() == 0 && MappingClock::now() < deadline) std::this_thread::sleep_for(milliseconds(5));
     const std::vector<std::string> asked{"find ipv4 2000"};
+    EXPECT_EQ(asked, upnp.Asked());
+    EXPECT_TRUE(upnp.GatewaysReleased());
+}
+
+// Ending while a renewal hangs at the router: the program waits no longer
+// than its bound, and the worker takes the mapping away once let go.
+TEST(PortMapping, RemovalKeepsToItsBoundWhileTheRouterHangs) {
+    FakeNatPmp natpmp;
+    natpmp.gateway = false;
+    FakeUpnp upnp;
+    const MappingTime deadline = MappingClock::now() + seconds(4);
+    {
+        PortMapping mapping(kPort, "", {natpmp.Calls(), upnp.Calls()});
+        PulseUntilSettled(mapping);
+        // The renewal's call hangs: a discovery that does not end stands for it.
+        upnp.HoldAdds();
+        mapping.Pulse(MappingClock::now() + seconds(kLeaseSeconds / 2));
+        while (upnp.Asked().size() < 3 && MappingClock::now() < deadline) std::this_thread::sleep_for(milliseconds(1));
+        const MappingTime before = MappingClock::now();
+        EXPECT_FALSE(mapping.Remove(before + milliseconds(300)));
+        EXPECT_LT(MappingClock::now() - before, milliseconds(600));
+    }
+    upnp.Release();
+    while (upnp.Releases() == 0 && MappingClock::now() < deadline) std::this_thread::sleep_for(milliseconds(5));
+    const std::vector<std::string> asked{"find ipv4 2000", "add 5000 5000 192.168.77.10 3600",
+                                         "add 5000 5000 192.168.77.10 3600", "delete 5000"};
     EXPECT_EQ(asked, upnp.Asked());
     EXPECT_TRUE(upnp.GatewaysReleased());
 }

@@ -49,11 +49,6 @@ void PulseUntilAsked(UpnpMapping& mapping, FakeUpnp& router, MappingTime now, si
 
 constexpr milliseconds kNothingMore{200};
 
-bool Asked(FakeUpnp& router, const std::string& what) {
-    const std::vector<std::string> asked = router.Asked();
-    return std::find(asked.begin(), asked.end(), what) != asked.end();
-}
-
 // The IPv4 mapping and the IPv6 pinhole are asked for on two workers: what
 // each asks comes in its order, the two mixed in any order.
 std::vector<std::string> Sorted(std::vector<std::string> asked) {
@@ -244,7 +239,8 @@ TEST(UpnpMapping, OpensAPinholeFromAnIPv6DiscoveryAndClosesIt) {
 }
 
 // A program ending while the IPv6 discovery still waits for answers takes
-// its IPv4 mapping away at once.
+// its IPv4 mapping away at once, and need not wait for that discovery: it
+// has opened nothing and will open nothing.
 TEST(UpnpMapping, RemovalDoesNotWaitForThePinholesDiscovery) {
     FakeUpnp router;
     router.v6 = UpnpGatewayFound{UpnpGatewayKind::Connected, kIPv6, "", true};
@@ -252,16 +248,12 @@ TEST(UpnpMapping, RemovalDoesNotWaitForThePinholesDiscovery) {
     {
         UpnpMapping mapping(router.Calls(), kIPv6);
         EXPECT_EQ(ProtocolState::Mapped, PulseWhile(mapping, MappingTime{}, ProtocolState::Asking).state);
-        const Clock::time_point end = Clock::now() + seconds(2);
-        while (Clock::now() < end && !Asked(router, "delete 5000")) {
-            mapping.Pulse(kPort, false, MappingTime{});
-            std::this_thread::sleep_for(milliseconds(1));
-        }
+        const Clock::time_point start = Clock::now();
+        EXPECT_EQ(ProtocolState::Idle, PulseWhile(mapping, MappingTime{}, ProtocolState::Removing, false).state);
+        EXPECT_LT(Clock::now() - start, seconds(1));
         EXPECT_EQ("delete 5000", router.Asked().back());
-        EXPECT_EQ(ProtocolState::Removing, mapping.Pulse(kPort, false, MappingTime{}).state)
-            << "the pinhole's worker is still out";
     }
-    // Let go, the pinhole's worker opens nothing.
+    // Let go, the pinhole's worker opens nothing and lets both routers go.
     router.Release();
     const Clock::time_point end = Clock::now() + seconds(2);
     while (router.Releases() < 2 && Clock::now() < end) std::this_thread::sleep_for(milliseconds(1));

@@ -24,9 +24,12 @@
 #   KESTROVA_CHROOTS    where the chroots are kept, outside the clone (default
 #                       ${XDG_CACHE_HOME:-~/.cache}/kestrova/chroots); one is
 #                       made the first time, in about a minute, and reused
+#   KESTROVA_LABELS     the labels of the tests the test command runs, and
+#                       no others (see tools/test.sh); CI runs what depends on
+#                       the release: "sfml display desktop e2e packaging
+#                       assets internet"
 #   KESTROVA_LEAVE_OUT  labels the test command leaves out, e.g.
-#                       "windows netem" (see tools/test.sh); CI leaves out what
-#                       the host's lanes already cover
+#                       "windows netem" (see tools/test.sh)
 # Needs root; installs mmdebstrap when it is missing.
 #
 # The whole script is one function, read before it runs: editing this file
@@ -63,15 +66,17 @@ started=$SECONDS
 exec 9>"$CHROOTS/$RELEASE.lock"
 flock -n 9 || { echo "check-debian: another check of $RELEASE is running" >&2; exit 1; }
 
-# The mounts under the chroot, deepest first: one left by a run that was
-# killed is cleared before anything else touches the chroot.
+# The mounts under the chroot, deepest first, then the chroot's own: one left
+# by a run that was killed is cleared before anything else touches the chroot.
 mounts_under() { findmnt -rn -o TARGET | awk -v root="$1" 'index($0, root "/") == 1' | sort -r; }
+unmount_one() {
+  umount "$1" 2>/dev/null || umount -l "$1" || echo "check-debian: could not unmount $1" >&2
+}
 unmount_all() {
   [ -d "$target" ] || return 0
   local mount
-  for mount in $(mounts_under "$target"); do
-    umount "$mount" 2>/dev/null || umount -l "$mount" || echo "check-debian: could not unmount $mount" >&2
-  done
+  for mount in $(mounts_under "$target"); do unmount_one "$mount"; done
+  while mountpoint -q "$target"; do unmount_one "$target"; done
 }
 at_exit unmount_all
 at_exit '[ "$EXIT_STATUS" -eq 0 ] || echo "check-debian: $RELEASE FAILED (exit $EXIT_STATUS) after $((SECONDS - started)) s" >&2'
@@ -102,12 +107,19 @@ make_chroot() {
 }
 
 mount_all() {
+  # The chroot's root is a mount point of its own, as a system's root is:
+  # `ip netns exec` remounts / in the namespace it enters, which fails on a
+  # folder that is no mount point. Private, so that nothing mounted under it
+  # shows up again in the host's tree.
+  mount --bind "$target" "$target"
+  mount --make-private "$target"
   mount -t proc proc "$target/proc"
   mount -t sysfs sysfs "$target/sys"
   mount --bind /dev "$target/dev"
   mount --bind /dev/pts "$target/dev/pts"
   mount -t tmpfs -o mode=1777 tmpfs "$target/dev/shm"
-  # /run/netns is where the slow-network drill's namespaces live.
+  # /run/netns is where the network namespaces of the slow-network drill and
+  # the internet lab live.
   mount -t tmpfs -o mode=755 tmpfs "$target/run"
   # X displays are the machine's, not the chroot's: their sockets live in the
   # network namespace the chroot shares with the host, so Xvfb must see the
@@ -134,7 +146,7 @@ copy_tree() {
 in_chroot() {
   chroot "$target" /usr/bin/env -i HOME=/root LANG=C.UTF-8 TERM=dumb \
     PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin \
-    KESTROVA_LEAVE_OUT="${KESTROVA_LEAVE_OUT:-}" \
+    KESTROVA_LABELS="${KESTROVA_LABELS:-}" KESTROVA_LEAVE_OUT="${KESTROVA_LEAVE_OUT:-}" \
     bash -c "cd /root/kestrova && $1"
 }
 
@@ -154,7 +166,7 @@ if [ -n "$COMMAND" ]; then
   lane "$RELEASE: $COMMAND" in_chroot "$COMMAND"
   exit 0
 fi
-lane "$RELEASE: tests (bash tools/test.sh${KESTROVA_LEAVE_OUT:+, leaving out ${KESTROVA_LEAVE_OUT}})" \
+lane "$RELEASE: tests (bash tools/test.sh${KESTROVA_LABELS:+, labels ${KESTROVA_LABELS}}${KESTROVA_LEAVE_OUT:+, leaving out ${KESTROVA_LEAVE_OUT}})" \
   in_chroot "bash tools/test.sh"
 lane "$RELEASE: package" package
 lane "$RELEASE: install" in_chroot "bash tools/check-package.sh install libraries"

@@ -1,8 +1,13 @@
 #!/usr/bin/env bash
 # Builds Kestrova with AddressSanitizer and UndefinedBehaviorSanitizer (clang)
-# and runs the whole test suite there: unit, end-to-end and fault drills. Any
-# sanitizer report fails the run, whether it came from a test binary or from
-# one of the game programs that a test started.
+# and runs the test suite there: unit, display, end-to-end, the desktop's
+# shapes and focus, and the fault drills. Any sanitizer report fails the run,
+# whether it came from a test binary or from one of the game programs that a
+# test started. The tests that time the programs (label "timing": the
+# desktop's answers and closes within a second, the connect limit, the
+# slow-network games) are left out: the instrumented programs run several
+# times slower, so their bounds prove nothing here; the host's test lane runs
+# them.
 #
 # Usage: tools/sanitize.sh [extra ctest arguments...]
 #   e.g. tools/sanitize.sh -L drill
@@ -32,7 +37,8 @@ sanitizer_env "$BUILD" "$REPORTS"
 # The cross-compile check and the Windows build under wine are mingw's: nothing
 # to sanitize there.
 status=0
-on_display ctest --test-dir "$BUILD" --output-on-failure -j "$(nproc)" -LE "cross|windows" "$@" || status=$?
+on_display ctest --test-dir "$BUILD" --output-on-failure -j "$(nproc)" -LE "^(cross|windows|timing)$" "$@" ||
+  status=$?
 
 # ThreadSanitizer, in a build folder of its own (it cannot share a program
 # with AddressSanitizer): the port mapping's units, whose UPnP machine runs

@@ -10,10 +10,15 @@
 #               are at hand (tools/check-skips.py). CI's host lane uses it.
 #
 # Environment: BUILD, the build folder (default build); CMAKE_ARGS and
-# CTEST_ARGS, more arguments for cmake and ctest; KESTROVA_LEAVE_OUT, labels of
-# tests left out of the run, e.g. "windows netem" where another run covers
-# them (the Windows build's cross-compile check goes with "windows", and so do
-# its packages).
+# CTEST_ARGS, more arguments for cmake and ctest;
+# KESTROVA_LABELS, the labels of the tests to run, and no others, e.g.
+#   "sfml display desktop e2e packaging assets internet" (what depends on the
+#   Debian release, as CI's chroot lanes run it); a label no test carries
+#   selects nothing. Without "windows" the Windows build's packages are not
+#   installed.
+# KESTROVA_LEAVE_OUT, labels of tests left out of the run, e.g. "windows
+#   netem" where another run covers them (the Windows build's cross-compile
+#   check goes with "windows", and so do its packages).
 . "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 USAGE="tools/test.sh [--no-skips]"
 no_skips=
@@ -23,12 +28,22 @@ if [ "${1:-}" = --no-skips ]; then
 fi
 count_args 0 0 "$@"
 take_build build
+read -ra include <<<"${KESTROVA_LABELS:-}"
 read -ra leave_out <<<"${KESTROVA_LEAVE_OUT:-}"
+# The whole suite installs what every CI lane needs; a chosen few labels only
+# what the suite's tests need (the Windows build's with "windows" or "cross").
 groups=(all)
+if [ ${#include[@]} -gt 0 ]; then
+  groups=(play test bench)
+  case " ${include[*]} " in *" windows "* | *" cross "*) groups+=(windows) ;; esac
+fi
 exclude=()
 for label in "${leave_out[@]}"; do
   case $label in
-    windows) groups=(play test bench hardening package lint); exclude+=(windows cross) ;;
+    windows)
+      [ "${groups[*]}" != all ] || groups=(play test bench hardening package lint)
+      exclude+=(windows cross)
+      ;;
     *) exclude+=("$label") ;;
   esac
 done
@@ -37,8 +52,13 @@ cmake -S . -B "$BUILD" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKESTROVA_TESTS=ON -DK
 cmake --build "$BUILD" -j "$(nproc)"
 run=(ctest --test-dir "$BUILD" --output-on-failure -j "$(nproc)" --output-junit "$BUILD/ctest-results.xml"
      ${CTEST_ARGS:-})
+# Whole labels: "net" must not pick "internet".
+if [ ${#include[@]} -gt 0 ]; then
+  run+=(-L "^($(IFS='|'; echo "${include[*]}"))\$")
+  echo "running only the tests labelled ${include[*]}"
+fi
 if [ ${#exclude[@]} -gt 0 ]; then
-  run+=(-LE "$(IFS='|'; echo "${exclude[*]}")")
+  run+=(-LE "^($(IFS='|'; echo "${exclude[*]}"))\$")
   echo "leaving out the tests labelled ${exclude[*]}"
 fi
 on_display "${run[@]}"

@@ -26,9 +26,9 @@ import os
 import re
 import shutil
 import signal
-import socket
 import subprocess
 import sys
+import threading
 import time
 import uuid
 
@@ -58,8 +58,9 @@ STATE_ROOT = "/tmp"
 
 
 class RouterKind:
-    def __init__(self, name, upnp, natpmp, wan=PUBLIC_WAN, forwards=True):
+    def __init__(self, name, upnp, natpmp, wan=PUBLIC_WAN, forwards=True, stalls=False):
         self.name, self.upnp, self.natpmp, self.forwards = name, upnp, natpmp, forwards
+        self.stalls = stalls
         self.wan, self.friend = wan
 
     @property
@@ -76,6 +77,9 @@ ROUTERS = {r.name: r for r in (
     RouterKind("cgnat", upnp=True, natpmp=True, wan=SHARED_WAN),
     # Maps, and leases, but its forward chain never looks at the mappings.
     RouterKind("deaf", upnp=True, natpmp=False, forwards=False),
+    # Answers discovery, then never answers on its UPnP control port: each
+    # call waits until the client's own time-out.
+    RouterKind("stalling", upnp=True, natpmp=False, stalls=True),
 )}
 
 TOOLS = (("miniupnpd", "miniupnpd"), ("nft", "nftables"), ("upnpc", "miniupnpc"), ("natpmpc", "natpmpc"),
@@ -282,8 +286,13 @@ class HomeLab:
         # The names are miniupnpd's own defaults, and the configuration names
         # them too, so releases that changed a default still agree.
         forward = "jump miniupnpd" if self.kind.forwards else "# no look at the mappings: forwards nothing"
+        stall = "tcp dport %d drop" % HTTP_PORT if self.kind.stalls else ""
         return """
 table inet filter {
+    chain input {
+        type filter hook input priority 0; policy accept;
+        %s
+    }
     chain forward {
         type filter hook forward priority 0; policy drop;
         ct state established,related accept
@@ -307,7 +316,7 @@ table inet filter {
     chain postrouting_miniupnpd {
     }
 }
-""" % forward
+""" % (stall, forward)
 
     def _config(self):
         yes = lambda on: "yes" if on else "no"
@@ -320,8 +329,6 @@ table inet filter {
             "enable_natpmp=" + yes(self.kind.natpmp),
             "secure_mode=yes",
             "system_uptime=no",
-            "min_lifetime=120",
-            "max_lifetime=86400",
             "lease_file=" + self.lease_file,
             # No minissdpd: a path nothing listens on, in the lab's folder.
             "minissdpdsocket=" + self.no_minissdpd,
@@ -508,3 +515,33 @@ class LabCase(k.KestrovaTestCase):
 
     def natpmpc(self, *args, where="home"):
         return self.lab.run(where, ["natpmpc", "-g", ROUTER_LAN] + list(args), timeout=200)
+
+
+class LeaseWatch:
+    """Watches the router's lease of one port from a thread of its own (it
+    only reads a file) and stamps when it appeared and when it went."""
+
+    def __init__(self, lab, port, interval=0.01):
+        self._lab, self._port, self._interval = lab, str(port), interval
+        self.granted = None  # the first time the lease was there
+        self.removed = None  # the first time it was gone again after that
+        self._stop = threading.Event()
+        self._thread = threading.Thread(target=self._run, daemon=True)
+        self._thread.start()
+
+    def leased(self):
+        return any(lease[1] == self._port for lease in self._lab.leases())
+
+    def _run(self):
+        while not self._stop.is_set():
+            now = time.monotonic()
+            there = self.leased()
+            if there and self.granted is None:
+                self.granted = now
+            elif not there and self.granted is not None and self.removed is None:
+                self.removed = now
+            self._stop.wait(self._interval)
+
+    def close(self):
+        self._stop.set()
+        self._thread.join()

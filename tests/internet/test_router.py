@@ -86,7 +86,8 @@ class NatPmpRouter(LabCase):
         status, out = self.natpmpc("-a", str(PORT), str(PORT), "tcp", "3600")
         self.assertEqual(0, status, out)
         self.assertIn("Public IP address : %s" % wan, out)
-        self.assertIn("Mapped public port %d protocol TCP to local port %d liftime 3600" % (PORT, PORT), out)
+        # libnatpmp's client spells "lifetime" its own way on some releases.
+        self.assertRegex(out, r"Mapped public port %d protocol TCP to local port %d li\w*time 3600" % (PORT, PORT))
         [lease] = self.lab.leases()
         self.assertEqual(("TCP", str(PORT), HOME, str(PORT)), lease[:4])
         self.assertEqual(({PORT}, set()), self.lab.forwarded_ports())
@@ -143,6 +144,18 @@ class DeafRouter(LabCase):
         self.assertIn("is redirected to internal %s:%d" % (HOME, PORT), out)
         self.assertEqual(1, len(self.lab.leases()))
         self.assertClosedFromOutside(self.lab.kind.wan, PORT)
+
+
+class StallingRouter(LabCase):
+    ROUTER = "stalling"
+
+    def test_answers_discovery_then_never_answers_its_calls(self):
+        started = time.monotonic()
+        status, out = self.upnpc("-l")
+        self.assertIn("desc: http://", out)
+        self.assertIn("No valid UPNP Internet Gateway Device found", out)
+        # Discovery (2 s), then the description fetch waits out its time-out.
+        self.assertGreater(time.monotonic() - started, 5)
 
 
 class Fixture(LabCase):

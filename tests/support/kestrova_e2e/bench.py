@@ -58,7 +58,7 @@ class Bench:
         """The one way a test starts a program: logged beside the test's logs
         and stopped with the bench. The build is the environment's unless
         given; a Windows program gets a desktop of its own unless given. The
-        options go to Program (wrapper, stdout_pipe, env)."""
+        options go to Program (wrapper, stdout_pipe, env, args)."""
         programs = programs or programs_for(binary)
         log_dir = os.path.join(self.log_dir, "%s-%d" % (binary, len(self._cleanups)))
         os.makedirs(log_dir)

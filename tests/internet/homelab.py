@@ -395,7 +395,7 @@ table inet filter {
         an accept rule for an IPv6 address in miniupnpd (which nft prints as
         raw header matches, `@nh,192,128`, or decoded, `ip6 daddr`)."""
         chains = _chains(self.ruleset())
-        ipv4 = {int(p) for p in re.findall(r"dport (\d+) dnat", chains.get("prerouting_miniupnpd", ""))}
+        ipv4 = {int(p) for p in re.findall(r"dport (\d+) .*?dnat", chains.get("prerouting_miniupnpd", ""))}
         ipv6 = set()
         for rule in chains.get("miniupnpd", "").splitlines():
             port = re.search(r"dport (\d+)", rule)

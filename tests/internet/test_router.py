@@ -49,7 +49,9 @@ class UPnPRouter(LabCase):
 
     def test_secure_mode_maps_only_the_asking_computer(self):
         status, out = self.upnpc("-a", NEXT, str(PORT), str(PORT), "TCP", "3600")
-        self.assertIn("718", out)
+        # 718 (ConflictInMappingEntry) from miniupnpd 2.3.1, 606 (Action not
+        # authorized) from 2.3.9 on.
+        self.assertRegex(out, r"failed with code (718|606)")
         self.assertEqual([], self.lab.leases())
 
     def test_a_port_outside_the_allowed_range_is_refused(self):
@@ -124,8 +126,10 @@ class CarrierGradeNatRouter(LabCase):
 
     def test_the_router_cannot_map_behind_a_shared_address(self):
         status, out = self.upnpc("-s")
-        # The router says its own outside address is of no use: none, or empty.
-        self.assertNotIn("ExternalIPAddress = %s" % self.lab.kind.wan, out)
+        # The router gives no outside address (miniupnpd 2.3.1), or gives the
+        # shared one, which upnpc then calls reserved (2.3.9 and later).
+        if "ExternalIPAddress = %s" % self.lab.kind.wan in out:
+            self.assertIn("reserved IP address (%s)" % self.lab.kind.wan, out)
         status, out = self.upnpc("-u", desc_url(out), "-a", HOME, str(PORT), str(PORT), "TCP", "3600")
         self.assertNotIn("is redirected to internal", out)
         status, out = self.natpmpc("-a", str(PORT), str(PORT), "tcp", "3600")

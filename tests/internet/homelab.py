@@ -53,6 +53,7 @@ SHARED_WAN = ("100.64.0.2", "100.64.0.1")
 
 HTTP_PORT = 2189  # the router's UPnP description and control
 NATPMP_PORT = 5351
+SSDP_PORT = 1900
 LAB_PREFIX = "kestrova-lab-"
 STATE_ROOT = "/tmp"
 
@@ -289,6 +290,10 @@ class HomeLab:
         stall = "tcp dport %d drop" % HTTP_PORT if self.kind.stalls else ""
         return """
 table inet filter {
+    chain watch {
+        type filter hook prerouting priority -300; policy accept;
+        iifname "br0" udp dport { %d, %d } counter
+    }
     chain input {
         type filter hook input priority 0; policy accept;
         %s
@@ -316,7 +321,7 @@ table inet filter {
     chain postrouting_miniupnpd {
     }
 }
-""" % (stall, forward)
+""" % (SSDP_PORT, NATPMP_PORT, stall, forward)
 
     def _config(self):
         yes = lambda on: "yes" if on else "no"
@@ -388,6 +393,13 @@ table inet filter {
     def ruleset(self):
         """What the router forwards now: its table as nft lists it."""
         return self.run("router", ["nft", "list", "table", "inet", "filter"], check=True)[1]
+
+    def router_questions(self):
+        """How many packets the home network has sent to the routers'
+        discovery and NAT-PMP ports (UDP 1900 and 5351, any address, IPv4 or
+        IPv6), counted as they arrive at the router, answered or not."""
+        m = re.search(r"counter packets (\d+)", _chains(self.ruleset()).get("watch", ""))
+        return int(m.group(1))
 
     def forwarded_ports(self):
         """The outside ports the router's ruleset forwards now: (IPv4, IPv6).

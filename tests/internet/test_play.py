@@ -24,6 +24,10 @@ GAME_LIMIT = 200
 # The promise to close: the window at once, the process within 3 s, what it
 # mapped removed. The margin covers a loaded machine.
 CLOSE_LIMIT = 3.0
+WINDOW_LIMIT = 1.0
+# How long a server without --internet is watched for questions to routers:
+# the server with it asks within its first second.
+QUIET_WATCH = 5.0
 MARGIN = 2.0
 
 
@@ -90,11 +94,22 @@ class PlayCase(LabCase):
             f.write(row + "\n")
 
     def end_within_promise(self, server, since):
-        """The server's exit status once it has ended, within the promise."""
-        status = server.program.wait(CLOSE_LIMIT + MARGIN)
-        took = server.program.ended - since
-        self.assertLess(took, CLOSE_LIMIT + MARGIN, "the server's end")
-        return status, took
+        """(exit status, seconds to the window's going, seconds to the
+        process's end) for a server told to end at `since`: the window goes at
+        once, the process within 3 s."""
+        k.wait_until(lambda: not self.shows_window(server), WINDOW_LIMIT + MARGIN, "the server's window to go",
+                     interval=0.02)
+        window_gone = time.monotonic() - since
+        status = server.program.wait(max(0.1, since + CLOSE_LIMIT + MARGIN - time.monotonic()))
+        ended = server.program.ended - since
+        self.assertLessEqual(window_gone, WINDOW_LIMIT, "the server's window going")
+        self.assertLessEqual(ended, CLOSE_LIMIT, "the server's end")
+        return status, window_gone, ended
+
+    @staticmethod
+    def shows_window(side):
+        return bool(side.display.xdotool("search", "--onlyvisible", "--name", "^%s$" % k.TITLES[side.program.name],
+                                         check=False).strip())
 
 
 # The ways a server that waits for its client can be ended by the player or
@@ -131,10 +146,11 @@ class UPnPPlay(PlayCase):
                 self.assertEqual("Internet: %s:%d" % (self.lab.kind.wan, PORT), line)
                 ended_at = time.monotonic()
                 end(server, self.lab)
-                status, took = self.end_within_promise(server, ended_at)
+                status, window_gone, took = self.end_within_promise(server, ended_at)
                 removed = self.wait_for_removal(ended_at)
                 self.assertEqual(0, status, "%s: exit status" % name)
-                self.measured(ending=name, mapping=mapped, line=line, removal=removed, exit=status, ended=took)
+                self.measured(ending=name, mapping=mapped, line=line, removal=removed, exit=status,
+                              window_gone=window_gone, ended=took)
 
     def test_client_on_the_internet_joins_with_the_copied_link_and_plays_a_game(self):
         server = self.start_server()
@@ -151,8 +167,7 @@ class UPnPPlay(PlayCase):
         server.display.key_down("space")
         k.steer_to_the_ends(server, client)
         # The game's end, as the player sees it: the server's window goes.
-        k.wait_until(lambda: not server.display.xdotool("search", "--name", "^%s$" % k.SERVER_TITLE, check=False),
-                     GAME_LIMIT, "the game's end", interval=0.02)
+        k.wait_until(lambda: not self.shows_window(server), GAME_LIMIT, "the game's end", interval=0.05)
         game_over = time.monotonic()
         status = server.program.wait(CLOSE_LIMIT + MARGIN)
         self.assertEqual(0, client.program.wait(20))
@@ -232,6 +247,24 @@ def _address(hex_text):
     return text[7:] if text.startswith("::ffff:") else text
 
 
+class WithoutInternet(PlayCase):
+    ROUTER = "upnp"
+
+    def test_asks_no_router_anything_unless_told(self):
+        """Without --internet the server sends no discovery packet and no
+        NAT-PMP question, and nothing is mapped; with it, it does ask."""
+        server = self.start_server(internet=False)
+        time.sleep(QUIET_WATCH)
+        self.assertEqual(0, self.lab.router_questions(), "the server asked a router without --internet")
+        self.assertFalse(self.watch.granted)
+        press_escape(server, self.lab)
+        self.assertEqual(0, server.program.wait(CLOSE_LIMIT + MARGIN))
+
+        server = self.start_server()
+        self.wait_for_lease(server.program)
+        self.assertGreater(self.lab.router_questions(), 0)
+
+
 class NatPmpPlay(PlayCase):
     ROUTER = "natpmp"
 
@@ -245,10 +278,11 @@ class NatPmpPlay(PlayCase):
                 self.assertEqual("Internet: %s:%d" % (self.lab.kind.wan, PORT), line)
                 ended_at = time.monotonic()
                 end(server, self.lab)
-                status, took = self.end_within_promise(server, ended_at)
+                status, window_gone, took = self.end_within_promise(server, ended_at)
                 removed = self.wait_for_removal(ended_at)
                 self.assertEqual(0, status)
-                self.measured(ending=name, mapping=mapped, line=line, removal=removed, exit=status, ended=took)
+                self.measured(ending=name, mapping=mapped, line=line, removal=removed, exit=status,
+                              window_gone=window_gone, ended=took)
 
 
 class SilentPlay(PlayCase):
@@ -281,10 +315,10 @@ class CarrierGradeNatPlay(PlayCase):
         self.assertIn("NAT da operadora", line)
         ended_at = time.monotonic()
         press_escape(server, self.lab)
-        status, took = self.end_within_promise(server, ended_at)
+        status, window_gone, took = self.end_within_promise(server, ended_at)
         self.assertEqual(0, status)
         self.assertEqual([], self.lab.leases())
-        self.measured(line=line, said_after=said, exit=status, ended=took)
+        self.measured(line=line, said_after=said, exit=status, window_gone=window_gone, ended=took)
 
 
 class DeafPlay(PlayCase):
@@ -299,10 +333,11 @@ class DeafPlay(PlayCase):
         self.assertEqual("Internet: %s:%d" % (self.lab.kind.wan, PORT), line)
         ended_at = time.monotonic()
         press_escape(server, self.lab)
-        status, took = self.end_within_promise(server, ended_at)
+        status, window_gone, took = self.end_within_promise(server, ended_at)
         removed = self.wait_for_removal(ended_at)
         self.assertEqual(0, status)
-        self.measured(mapping=mapped, line=line, removal=removed, exit=status, ended=took)
+        self.measured(mapping=mapped, line=line, removal=removed, exit=status, window_gone=window_gone,
+                      ended=took)
 
 
 class StallingPlay(PlayCase):
@@ -319,10 +354,10 @@ class StallingPlay(PlayCase):
         still_asking = "nenhum" not in server.program.stdout() and "recusou" not in server.program.stdout()
         ended_at = time.monotonic()
         press_escape(server, self.lab)
-        status, took = self.end_within_promise(server, ended_at)
+        status, window_gone, took = self.end_within_promise(server, ended_at)
         self.assertEqual(0, status)
         self.measured(pings=len(pings), slowest_ping="%.0f ms" % (1000 * max(pings)), escape_while_asking=still_asking,
-                      exit=status, ended=took)
+                      exit=status, window_gone=window_gone, ended=took)
 
 
 if __name__ == "__main__":

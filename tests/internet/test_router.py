@@ -179,6 +179,14 @@ class Fixture(LabCase):
         self.assertTrue(self.lab.is_inside(listener.pid, "home"))
         self.assertFalse(self.lab.is_inside(listener.pid, "router"))
 
+    def test_counts_what_home_asks_of_routers(self):
+        self.assertEqual(0, self.lab.router_questions())
+        self.upnpc("-l")
+        asked = self.lab.router_questions()
+        self.assertGreater(asked, 0, "UPnP discovery went uncounted")
+        self.natpmpc()
+        self.assertGreater(self.lab.router_questions(), asked, "a NAT-PMP question went uncounted")
+
     def test_closing_removes_the_namespaces(self):
         names = list(self.lab.namespaces.values())
         self.lab.close()

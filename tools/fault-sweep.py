@@ -191,11 +191,13 @@ FAULTS = [
     Fault("state_separator_semicolon", "BuildStateMessage", "text += ','", "text += ';'"),
     Fault("state_check_665", "BuildStateMessage", "Int2Txt(kStateCheck)", "Int2Txt(665)"),
     Fault("state_ends_in_lf", "BuildStateMessage", 'Int2Txt(kStateCheck) + "\\r\\n"', 'Int2Txt(kStateCheck) + "\\n"'),
-    Fault("action_blanks_not_skipped", "ParseActionMessage", "while (first != last && IsBlank(*first)) ++first;", DROP),
+    Fault("action_blanks_not_skipped", "ReadInt", "while (first != last && IsBlank(*first)) ++first;", DROP),
     Fault("action_space_no_blank", "IsBlank", "c == ' ' || (c >= '\\t' && c <= '\\r')", "c >= '\\t' && c <= '\\r'"),
     Fault("action_cr_no_blank", "IsBlank", "c <= '\\r'", "c < '\\r'"),
-    Fault("action_plus_then_sign_read", "ParseActionMessage",
-          "if (first == last || *first < '0' || *first > '9') return 0;", DROP),
+    Fault("action_plus_then_sign_read", "ReadInt",
+          "if (first == last || *first < '0' || *first > '9') return nullptr;", DROP),
+    Fault("number_out_of_range_read", "ReadInt", "read.ec == std::errc() ? read.ptr : nullptr",
+          "read.ptr != first ? read.ptr : nullptr"),
     Fault("state_without_check_applied", "ParseStateMessage", "if (v[9] != kStateCheck) return false;", DROP),
     Fault("state_check_off_by_one", "ParseStateMessage", "v[9] != kStateCheck", "v[9] != kStateCheck - 1"),
     Fault("state_client_paddle_transposed", "Field::ProcessarRespostaServidor",
@@ -281,6 +283,24 @@ FAULTS = [
     Fault("client_up_on_any_positive", "ClientPad::Update", "msg == 1", "msg > 0"),
     Fault("client_down_on_any_negative", "ClientPad::Update", "msg == -1", "msg < 0"),
     Fault("client_action_up_moves_down", "ClientPad::Update", "MoveUp()", "MoveDown()"),
+    # The waits: each in slices, the window tended between them, the connect
+    # ended at its limit, and a player who closes the window let go at once.
+    Fault("wait_slice_0", "kWaitSliceMilliseconds", "= 50", "= 0"),
+    Fault("wait_never_tends", "SlicedWait", "if (keepWaiting && !keepWaiting()) return Waited::Left;", DROP),
+    Fault("connect_limit_lifted", "kConnectLimitMilliseconds", "= 20000", "= kNoLimit"),
+    Fault("window_closed_while_waiting_unheard", "Field::TendWindow", "_playerLeft = true;", DROP),
+    # The window: the letterbox, fullscreen once per press.
+    Fault("letterbox_overflows", "LetterboxViewport", "std::min(", "std::max("),
+    Fault("fullscreen_key_repeats_switch", "FullscreenKey::Take", "!asks || event.key == _down", "!asks"),
+    Fault("fullscreen_hold_outlives_its_release", "FullscreenKey::Take",
+          "event.kind == Kind::KeyReleased && event.key == _down", "false"),
+    Fault("fullscreen_alt_enter_ignored", "FullscreenKey::Take",
+          "event.key == GameKey::F11 || (event.key == GameKey::Enter && event.alt)", "event.key == GameKey::F11"),
+    # The key watch: what a window made anew forgets, and taps between frames.
+    Fault("key_watch_forget_keeps_all", "KeyWatch::Forget", "*this = KeyWatch();", DROP),
+    Fault("tap_latch_dropped", "KeyWatch::Take", "if (bool* key = HeldKey(_tapped, event.key)) *key = true;", DROP),
+    Fault("taps_never_spent", "KeyWatch::FrameRead", "_tapped = HeldKeys();", DROP),
+    Fault("taps_outlive_the_answer", "KeyWatch::Answer", "_tapped = HeldKeys();", DROP),
 ]
 
 

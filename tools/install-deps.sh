@@ -6,15 +6,18 @@
 # Usage: tools/install-deps.sh [group...]     (no group: all of them)
 #   play       build and play: compiler, CMake, SFML
 #   test       the test suite: GoogleTest, Xvfb and the tools that drive and
-#              capture the windows, a window manager (openbox, wmctrl) and
+#              capture the windows and read the clipboard (xclip), a window
+#              manager (openbox, wmctrl) and
 #              Xlib for the desktop tests' own X client, the network tools of
 #              the drills, and the internet lab's home router (miniupnpd with
 #              its nftables backend, which never starts as this machine's own
-#              service), its clients upnpc and natpmpc, and xclip
+#              service) and its clients upnpc and natpmpc
 #   bench      the benchmarks
 #   hardening  the sanitizer and fuzzing builds (clang)
 #   windows    the Windows build and its runs under wine, and releases
-#   package    building and checking the Debian package
+#   package    building and checking the Debian package, and opening a
+#              kestrova:// link with it as a desktop does (xdg-open, and the
+#              MIME cache that desktop-file-utils keeps)
 #   lint       the code format check
 #   all        every group above
 #
@@ -64,12 +67,12 @@ wine_packages() {
 group_packages() {
   case $1 in
     play) echo build-essential cmake pkg-config libsfml-dev ;;
-    test) echo libgtest-dev googletest xvfb xauth xdotool imagemagick x11-utils fonts-dejavu-core python3 iproute2 procps psmisc openbox wmctrl libx11-dev \
-      miniupnpd miniupnpd-nftables nftables miniupnpc natpmpc xclip ;;
+    test) echo libgtest-dev googletest xvfb xauth xdotool xclip imagemagick x11-utils fonts-dejavu-core python3 iproute2 procps psmisc openbox wmctrl libx11-dev \
+      miniupnpd miniupnpd-nftables nftables miniupnpc natpmpc ;;
     bench) echo libbenchmark-dev ;;
     hardening) llvm_packages clang clang-@N@ libclang-rt-@N@-dev libfuzzer-@N@-dev llvm-@N@ ;;
     windows) echo g++-mingw-w64-x86-64 zip unzip git "$(wine_packages)" ;;
-    package) echo dpkg-dev lintian appstream ;;
+    package) echo dpkg-dev lintian appstream xdg-utils desktop-file-utils ;;
     lint) llvm_packages clang-format clang-format-@N@ ;;
     *) return 2 ;;
   esac

@@ -9,9 +9,6 @@
 #include "screen/Grid.h"
 #include "screen/Media.h"
 
-#include <SFML/System/Sleep.hpp>
-
-#include <algorithm>
 #include <cstdio>
 
 namespace {
@@ -21,25 +18,11 @@ const sf::Vector2i kServerPadStart(97, 32);
 const sf::Vector2i kBallStart(50, 37);
 constexpr int kWinningScore = 10;
 
-const char* const kAguardandoCliente = "Aguardando CLIENTE conectar...";
-const char* const kIniciarServidor =
-    "  O SERVIDOR deve ser iniciado\r\n        antes deste CLIENTE.\r\n\r\n        Tente outra vez...";
 const char* const kClienteDesconectou = "O CLIENTE desconectou-se.\r\n\r\n     O jogo sera encerrado...";
 const char* const kSemServidor = "Nao ha SERVIDOR conectado.\r\n\r\n     O jogo sera encerrado...";
 
-// A notice stays on screen this long before the program ends, so the player can read it.
-const sf::Time kNoticePause = sf::seconds(5.f);
-const sf::Time kWaitSlice = sf::milliseconds(kWaitSliceMilliseconds);
 // While a wait lasts, the picture is drawn again this often.
 const sf::Time kRedrawWhileWaiting = sf::milliseconds(250);
-
-void PauseForNotice(const KeepWaiting& keepWaiting) {
-    sf::Clock clock;
-    for (sf::Time left = kNoticePause; left > sf::Time::Zero; left = kNoticePause - clock.getElapsedTime()) {
-        sf::sleep(std::min(left, kWaitSlice));
-        if (!keepWaiting()) return;
-    }
-}
 
 void StyleText(sf::Text& text, const sf::Font& font, sf::Vector2f position, float scale) {
     text.setFont(font);
@@ -50,10 +33,6 @@ void StyleText(sf::Text& text, const sf::Font& font, sf::Vector2f position, floa
 }
 
 }  // namespace
-
-NoticeSeam GameNotices() {
-    return NoticeSeam{nullptr, PauseForNotice};
-}
 
 Field::Field(GameWindow& window, int amIServer) : Field(static_cast<sf::RenderTarget&>(window.Get()), amIServer) {
     _screen = &window;
@@ -70,6 +49,7 @@ Field::Field(sf::RenderTarget& target, int amIServer)
       _sfServerScore(MakeText(_font)),
       _sfClientScore(MakeText(_font)),
       _sfMensagemGeral(MakeText(_font)),
+      _sfLinhas(MakeText(_font)),
       _amIServer(amIServer) {
     _fontLoaded = LoadFont(_font, "y2k.ttf");
     if (!_fontLoaded) {
@@ -80,20 +60,28 @@ Field::Field(sf::RenderTarget& target, int amIServer)
     StyleText(_sfClientScore, _font, sf::Vector2f(16.f, 16.f), 0.5f);
     StyleText(_sfServerScore, _font, sf::Vector2f(724.f, 16.f), 0.5f);
     StyleText(_sfMensagemGeral, _font, sf::Vector2f(200.f, 200.f), 0.8f);
+    StyleText(_sfLinhas, _font, sf::Vector2f(200.f, 380.f), 0.5f);
     _tend = [this] { return TendWindow(); };
 }
 
 Field::~Field() = default;
 
-void Field::Run() {
+void Field::SetLaunch(const Launch& launch) {
+    _launch = launch;
+}
+
+int Field::Run() {
     InitialDraw();
-    if (!OpenConnection()) return;
+    const Opened opened = OpenConnection();
+    if (opened != Opened::Yes) return opened == Opened::BadArguments ? kBadArgumentsStatus : 0;
     while (_gameRunning && IsWindowOpen()) {
-        if (!TakeEvents()) return;
+        if (!TakeEvents()) return 0;
+        _opening->Pulse();
         Update();
         Draw();
-        if (!Exchange()) return;
+        if (!Exchange()) return 0;
     }
+    return 0;
 }
 
 bool Field::IsWindowOpen() const {
@@ -113,6 +101,7 @@ bool Field::TakeEvents() {
             _redrawNow = true;
         }
         _keyWatch.Take(event);
+        if (_opening) _opening->Take(event);
     }
     if (_keyWatch.NeedsAsking()) _keyWatch.Ask(*_window);
     return true;
@@ -135,43 +124,34 @@ bool Field::TendWindow() {
     return true;
 }
 
-bool Field::OpenConnection() {
-    if (_amIServer) {
-        SetMensagemGeral(kAguardandoCliente);
-        InitialDraw();
-        _servidor = std::make_unique<Servidor>();
-        _servidor->escutar(_tend);  // until a client connects; a failed bind shows at the first send
-        if (_playerLeft) return false;
-    } else {
-        SetMensagemGeral(kIniciarServidor);
-        InitialDraw();
-        _cliente = std::make_unique<Cliente>();
-        if (_cliente->conectar(_tend) < 0) {
-            if (!_playerLeft) _notices.pause(_tend);
-            return false;
-        }
-    }
-    SetMensagemGeral("");
-    return true;
+Opened Field::OpenConnection() {
+    OpeningScreen screen{[this](const std::string& text) { SetMensagemGeral(text); },
+                         [this](const std::string& text) { _sfLinhas.setString(text); },
+                         [this] { InitialDraw(); },
+                         _tend,
+                         [this] { return _playerLeft; },
+                         _notices};
+    _opening = std::make_unique<Opening>(_amIServer, _launch, screen);
+    return _opening->Open();
 }
 
 bool Field::Exchange() {
     if (_amIServer) {
-        if (_servidor->enviar(GerarMensagemServidor().c_str()) < 0) {
+        if (_opening->GetServidor().enviar(GerarMensagemServidor().c_str()) < 0) {
             EndWithNotice(kClienteDesconectou);
             return false;
         }
         // Waits for the client's action: the server's frames follow the client's.
-        const std::string action = _servidor->receber(_tend);
+        const std::string action = _opening->GetServidor().receber(_tend);
         if (_playerLeft) return false;
         ProcessarRespostaCliente(action);
     } else {
-        if (_cliente->enviar(GerarMensagemCliente().c_str()) < 0) {
+        if (_opening->GetCliente().enviar(GerarMensagemCliente().c_str()) < 0) {
             EndWithNotice(kSemServidor);
             return false;
         }
         // Never waits: the client shows whatever state has arrived, a frame late.
-        ProcessarRespostaServidor(_cliente->receber());
+        ProcessarRespostaServidor(_opening->GetCliente().receber());
     }
     return true;
 }
@@ -215,6 +195,7 @@ void Field::DrawCellsAndTexts() {
         _rw.draw(_sfClientScore);
         _rw.draw(_sfServerScore);
         _rw.draw(_sfMensagemGeral);
+        _rw.draw(_sfLinhas);
     }
     if (_window) {
         _window->display();  // the 15 fps limit waits here
@@ -235,6 +216,7 @@ HeldKeys Field::ReadKeys() const {
 
 void Field::Update() {
     const HeldKeys keys = ReadKeys();
+    _keyWatch.FrameRead();
     if (_amIServer) {
         UpdateServer(keys);
     } else {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "game/Notices.h"
+#include "game/Opening.h"
 #include "net/Waiting.h"
 #include "net/Wire.h"
 #include "screen/Cells.h"
@@ -19,20 +21,7 @@ class Pad;
 class ClientPad;
 class ServerPad;
 class Peggle;
-class Cliente;
-class Servidor;
 class GameWindow;
-
-// How the field keeps a notice before the run ends on it: the game leaves it on
-// screen for 5 s so the player can read it, tending the window meanwhile
-// (keepWaiting) and ending the pause early when the player leaves. Tests hand
-// in their own, like the ball's hit sound, and may also follow each general
-// message as it is set.
-struct NoticeSeam {
-    void (*shown)(const std::string& notice);  // may be null
-    void (*pause)(const KeepWaiting& keepWaiting);
-};
-NoticeSeam GameNotices();
 
 // The playing field: owns the paddles, the ball, the scores and the texts, and
 // runs one whole game. `amIServer` is the build role: 1 for the server, which
@@ -48,8 +37,11 @@ public:
     Field(const Field&) = delete;
     Field& operator=(const Field&) = delete;
 
-    // The game: one whole run, and the steps of its frames.
-    void Run();
+    // What the program was started with; without it, as with no argument.
+    void SetLaunch(const Launch& launch);
+    // The game: one whole run, and the steps of its frames. Gives the
+    // program's exit status.
+    int Run();
     void InitialDraw();
     void Draw();
     void DrawLimits();
@@ -94,7 +86,7 @@ private:
     bool IsWindowOpen() const;
     bool TakeEvents();
     bool TendWindow();
-    bool OpenConnection();
+    Opened OpenConnection();
     bool Exchange();
     void EndWithNotice(const char* notice);
     void SetMensagemGeral(const std::string& text);
@@ -115,6 +107,7 @@ private:
     sf::Text _sfServerScore;
     sf::Text _sfClientScore;
     sf::Text _sfMensagemGeral;
+    sf::Text _sfLinhas;  // smaller, under the general message: the waiting screen's addresses
     std::string _szServerScore;
     std::string _szClientScore;
     std::string _szMensagemGeral;
@@ -141,6 +134,6 @@ private:
     bool _showingPlay = false;
     bool _redrawNow = false;
     sf::Clock _sinceShown;
-    std::unique_ptr<Cliente> _cliente;
-    std::unique_ptr<Servidor> _servidor;
+    Launch _launch;
+    std::unique_ptr<Opening> _opening;
 };

@@ -25,6 +25,19 @@ Viewport LetterboxViewport(unsigned width, unsigned height) {
     return Viewport{(1.f - partWidth) / 2.f, (1.f - partHeight) / 2.f, partWidth, partHeight};
 }
 
+bool FullscreenKey::Take(const WindowEvent& event) {
+    using Kind = WindowEvent::Kind;
+    if (event.kind == Kind::FocusLost || (event.kind == Kind::KeyReleased && event.key == _down)) {
+        _down = GameKey::Other;
+        return false;
+    }
+    const bool asks =
+        event.kind == Kind::KeyPressed && (event.key == GameKey::F11 || (event.key == GameKey::Enter && event.alt));
+    if (!asks || event.key == _down) return false;
+    _down = event.key;
+    return true;
+}
+
 GameWindow::GameWindow(const std::string& title) : _title(title) {
     Open();
 }
@@ -38,9 +51,7 @@ bool GameWindow::Take(const WindowEvent& event) {
         Fit();
         return false;
     }
-    const bool toggle = event.kind == WindowEvent::Kind::KeyPressed &&
-                        (event.key == GameKey::F11 || (event.key == GameKey::Enter && event.alt));
-    if (!toggle) return false;
+    if (!_fullscreenKey.Take(event)) return false;
     _fullscreen = !_fullscreen;
     Open();
     return true;

@@ -11,11 +11,12 @@ namespace {
 const char* const kTitle = KESTROVA_AM_I_SERVER ? "Kestrova - Servidor" : "Kestrova - Cliente";
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
     ReachConsole();
     GameWindow window(kTitle);
     Field field(window, KESTROVA_AM_I_SERVER);
-    field.Run();
+    field.SetLaunch(ReadLaunch(argc, argv));
+    const int status = field.Run();
     window.Get().close();
-    return 0;
+    return status;
 }

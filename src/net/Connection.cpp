@@ -1,7 +1,5 @@
 #include "net/Connection.h"
 
-#include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstring>
 
@@ -16,7 +14,7 @@ bool IsLoss(int error, Blocking blocking) {
 
 }  // namespace
 
-SocketHandle OpenEndpointSocket(const char* startFailure, bool (*start)()) {
+SocketHandle OpenEndpointSocket(const char* startFailure, bool (*start)(), const std::function<SocketHandle()>& open) {
     // A start-up that failed holds nothing, so there is nothing to release.
     if (!start()) {
         // Out at once, like the settings diagnostics: the program goes on to
@@ -25,7 +23,7 @@ SocketHandle OpenEndpointSocket(const char* startFailure, bool (*start)()) {
         std::fflush(stdout);
         return kInvalidSocket;
     }
-    SocketHandle socket = OpenTcpSocket();
+    SocketHandle socket = open();
     if (socket == kInvalidSocket) {
         StopSocketLayer();
         return kInvalidSocket;
@@ -40,6 +38,19 @@ void CloseEndpoint(SocketHandle& socket) {
     CloseSocket(socket);
     StopSocketLayer();
     socket = kInvalidSocket;
+}
+
+bool ReopenFor(SocketHandle& socket, const SocketAddress& address) {
+    if (socket == kInvalidSocket) return false;
+    CloseSocket(socket);
+    socket = OpenTcpSocketFor(address);
+    if (socket == kInvalidSocket) {
+        StopSocketLayer();
+        return false;
+    }
+    SetTimeouts(socket, kTimeoutMilliseconds);
+    SetNonBlocking(socket);
+    return true;
 }
 
 std::uint16_t PortNumber(int setting) {
@@ -57,19 +68,10 @@ int SendText(SocketHandle& socket, const char* text, Blocking blocking) {
 }
 
 Waited WaitInSlices(SocketHandle socket, Direction direction, int limitMilliseconds, const KeepWaiting& keepWaiting) {
-    using Clock = std::chrono::steady_clock;
-    const Clock::time_point start = Clock::now();
-    for (;;) {
-        int slice = kWaitSliceMilliseconds;
-        if (limitMilliseconds != kNoLimit) {
-            const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
-            if (waited >= limitMilliseconds) return Waited::TimedOut;
-            slice = std::min<int>(slice, static_cast<int>(limitMilliseconds - waited));
-        }
-        const bool ready = direction == Direction::Read ? WaitReadable(socket, slice) : WaitWritable(socket, slice);
-        if (ready) return Waited::Ready;
-        if (keepWaiting && !keepWaiting()) return Waited::Left;
-    }
+    const WaitSlice slice = [socket, direction](int milliseconds) {
+        return direction == Direction::Read ? WaitReadable(socket, milliseconds) : WaitWritable(socket, milliseconds);
+    };
+    return SlicedWait(limitMilliseconds, slice, keepWaiting);
 }
 
 std::string ReceiveText(SocketHandle& socket, Blocking blocking, const KeepWaiting& keepWaiting) {

@@ -14,6 +14,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 enum class Blocking { Yes, No };
@@ -22,15 +23,20 @@ constexpr int kTimeoutMilliseconds = 5000;
 // About Windows' own limit for a connect nobody answers, where Linux would
 // try for two minutes.
 constexpr int kConnectLimitMilliseconds = 20000;
-constexpr int kNoLimit = -1;
 constexpr std::size_t kReceiveSize = 1000;
 
 constexpr const char* kClienteStartFailure = "Falha ao inicializar WSA\r\n";
 constexpr const char* kServidorStartFailure = "Falha ao inicializar WSA!\r\n";
 
-// Starts the socket layer and opens a socket with the game's time-outs.
-// Gives kInvalidSocket, holding nothing, when either step fails.
-SocketHandle OpenEndpointSocket(const char* startFailure, bool (*start)() = StartSocketLayer);
+// Starts the socket layer and opens a socket (`open`'s) with the game's
+// time-outs. Gives kInvalidSocket, holding nothing, when either step fails.
+SocketHandle OpenEndpointSocket(const char* startFailure, bool (*start)() = StartSocketLayer,
+                                const std::function<SocketHandle()>& open = OpenTcpSocket);
+
+// Closes the endpoint's socket but keeps its start of the socket layer, and
+// opens a socket for `address` in its place, with the game's time-outs,
+// non-blocking. On failure the endpoint is closed as CloseEndpoint does.
+bool ReopenFor(SocketHandle& socket, const SocketAddress& address);
 
 // Shuts down the sending direction, closes and releases; safe to repeat.
 void CloseEndpoint(SocketHandle& socket);
@@ -42,7 +48,6 @@ std::uint16_t PortNumber(int setting);
 int SendText(SocketHandle& socket, const char* text, Blocking blocking);
 
 enum class Direction { Read, Write };
-enum class Waited { Ready, TimedOut, Left };
 // Waits until the socket is ready in `direction`, at most `limitMilliseconds`
 // (kNoLimit: for as long as it takes), calling keepWaiting (if set) between
 // slices: Left as soon as it says the player has left.

@@ -5,7 +5,10 @@
 
 #include <cstdint>
 
-Servidor::Servidor() : Socket(OpenEndpointSocket(kServidorStartFailure)), _listener(kInvalidSocket) {}
+Servidor::Servidor() : Socket(kInvalidSocket), _listener(kInvalidSocket) {
+    Socket =
+        OpenEndpointSocket(kServidorStartFailure, StartSocketLayer, [this] { return OpenServerSocket(_dualStack); });
+}
 
 Servidor::~Servidor() {
     CloseEndpoint(Socket);
@@ -13,13 +16,26 @@ Servidor::~Servidor() {
 }
 
 void Servidor::escutar(const KeepWaiting& keepWaiting) {
+    if (Abrir()) Aguardar(keepWaiting);
+}
+
+bool Servidor::Abrir() {
     SocketsUtil settings;
-    std::uint16_t port = PortNumber(settings.CarregaPortaDoArquivo());
-    if (Socket == kInvalidSocket || !BindServerIPv4(Socket, port)) {
+    _port = PortNumber(settings.CarregaPortaDoArquivo());
+    if (Socket == kInvalidSocket || !BindServer(Socket, _port, _dualStack)) {
         CloseEndpoint(Socket);
-        return;
+        return false;
     }
     Listen(Socket, 1);
+    return true;
+}
+
+std::uint16_t Servidor::Porta() const {
+    return _port;
+}
+
+void Servidor::Aguardar(const KeepWaiting& keepWaiting) {
+    if (Socket == kInvalidSocket) return;
     SocketHandle connection = kInvalidSocket;
     while (connection == kInvalidSocket) {
         if (WaitInSlices(Socket, Direction::Read, kNoLimit, keepWaiting) == Waited::Left) {

@@ -3,10 +3,13 @@
 #include "net/SocketPlatform.h"
 #include "net/Waiting.h"
 
+#include <cstdint>
 #include <string>
 
 // The server's end of the game's connection. It serves exactly one client and
-// paces its frames by that client's messages, waiting for each one.
+// paces its frames by that client's messages, waiting for each one. It
+// listens on IPv6 and IPv4 at once where the system allows, IPv4 alone
+// elsewhere.
 class Servidor {
 public:
     Servidor();
@@ -14,10 +17,16 @@ public:
     Servidor(const Servidor&) = delete;
     Servidor& operator=(const Servidor&) = delete;
 
-    // Waits until a client connects, or the player leaves (the port is then
-    // let go at once). Returns at once when the port cannot be bound; the
-    // first enviar then fails, which ends the game.
+    // Abrir, then Aguardar.
     void escutar(const KeepWaiting& keepWaiting = {});
+    // Binds the settings file's port and listens; false when the port cannot
+    // be bound, and then the first enviar fails, which ends the game.
+    bool Abrir();
+    // Waits until a client connects, or the player leaves (the port is then
+    // let go at once). Returns at once when Abrir failed.
+    void Aguardar(const KeepWaiting& keepWaiting = {});
+    // The port Abrir bound.
+    std::uint16_t Porta() const;
     // 0, or -1 once the connection is lost.
     int enviar(const char* text);
     // Waits up to 5 s for the client's text; empty when none came, the client
@@ -31,4 +40,6 @@ private:
     // What keeps the port ours after the one client came in, until the
     // connection closes; nothing on platforms where the connection does that.
     SocketHandle _listener;
+    bool _dualStack = false;
+    std::uint16_t _port = 0;
 };

@@ -4,6 +4,8 @@
 
 #include "net/SocketCalls.h"
 
+#include <cstring>
+
 namespace {
 
 sockaddr_in IPv4Address(std::uint32_t address, std::uint16_t port) {
@@ -38,6 +40,27 @@ SocketHandle OpenTcpSocket() {
     return ReadyToSend(socket(AF_INET, SOCK_STREAM, IPPROTO_TCP));
 }
 
+SocketHandle OpenTcpSocketFor(const SocketAddress& address) {
+    return ReadyToSend(socket(address.ipv6 ? AF_INET6 : AF_INET, SOCK_STREAM, IPPROTO_TCP));
+}
+
+// Linux takes IPv4 clients on an IPv6 socket unless the system says
+// otherwise (bindv6only); Windows never does unless asked. So it is asked
+// everywhere, and a system that refuses gets an IPv4 socket.
+SocketHandle OpenServerSocket(bool& dualStack) {
+    const NativeSocket ipv6 = socket(AF_INET6, SOCK_STREAM, IPPROTO_TCP);
+    if (ipv6 != kNoNativeSocket) {
+        int off = 0;
+        if (setsockopt(ipv6, IPPROTO_IPV6, IPV6_V6ONLY, reinterpret_cast<const char*>(&off), sizeof off) == 0) {
+            dualStack = true;
+            return ReadyToSend(ipv6);
+        }
+        CloseSocket(Handle(ipv6));
+    }
+    dualStack = false;
+    return OpenTcpSocket();
+}
+
 void ShutdownSend(SocketHandle socket) {
     shutdown(Native(socket), kShutdownSend);
 }
@@ -51,6 +74,40 @@ bool ResolveIPv4(const std::string& host, std::uint32_t& address) {
     address = reinterpret_cast<const sockaddr_in*>(found->ai_addr)->sin_addr.s_addr;
     freeaddrinfo(found);
     return true;
+}
+
+std::vector<SocketAddress> ResolveAddresses(const std::string& host, std::uint16_t port) {
+    addrinfo hints{};
+    hints.ai_family = AF_UNSPEC;
+    hints.ai_socktype = SOCK_STREAM;
+    hints.ai_protocol = IPPROTO_TCP;
+    addrinfo* found = nullptr;
+    std::vector<SocketAddress> addresses;
+    if (getaddrinfo(host.c_str(), std::to_string(port).c_str(), &hints, &found) != 0) return addresses;
+    for (const addrinfo* each = found; each != nullptr; each = each->ai_next) {
+        const bool known = each->ai_family == AF_INET || each->ai_family == AF_INET6;
+        SocketAddress address;
+        if (!known || each->ai_addrlen > sizeof address.bytes) continue;
+        std::memcpy(address.bytes, each->ai_addr, each->ai_addrlen);
+        address.size = static_cast<int>(each->ai_addrlen);
+        address.ipv6 = each->ai_family == AF_INET6;
+        addresses.push_back(address);
+    }
+    freeaddrinfo(found);
+    return addresses;
+}
+
+void SetAddressPort(SocketAddress& address, std::uint16_t port) {
+    if (address.ipv6)
+        reinterpret_cast<sockaddr_in6*>(address.bytes)->sin6_port = htons(port);
+    else
+        reinterpret_cast<sockaddr_in*>(address.bytes)->sin_port = htons(port);
+}
+
+bool ConnectTo(SocketHandle socket, const SocketAddress& address) {
+    return connect(Native(socket), reinterpret_cast<const sockaddr*>(address.bytes),
+                   static_cast<AddressLength>(address.size)) == 0 ||
+           IsConnectUnderWay(LastSocketError());
 }
 
 bool ConnectIPv4(SocketHandle socket, std::uint32_t address, std::uint16_t port) {
@@ -69,6 +126,14 @@ int ConnectError(SocketHandle socket) {
 
 bool BindAnyIPv4(SocketHandle socket, std::uint16_t port) {
     sockaddr_in where = IPv4Address(htonl(INADDR_ANY), port);
+    return bind(Native(socket), reinterpret_cast<const sockaddr*>(&where), sizeof where) == 0;
+}
+
+bool BindAny(SocketHandle socket, std::uint16_t port, bool ipv6) {
+    if (!ipv6) return BindAnyIPv4(socket, port);
+    sockaddr_in6 where{};
+    where.sin6_family = AF_INET6;  // every other byte zero: "::", any address
+    where.sin6_port = htons(port);
     return bind(Native(socket), reinterpret_cast<const sockaddr*>(&where), sizeof where) == 0;
 }
 

@@ -16,6 +16,10 @@ inline SocketHandle Handle(NativeSocket socket) {
     return socket == kNoNativeSocket ? kInvalidSocket : static_cast<SocketHandle>(socket);
 }
 
+// Binds to every address of the socket's family: "::" (IPv4's as well on a
+// dual-stack socket) or 0.0.0.0.
+bool BindAny(SocketHandle socket, std::uint16_t port, bool ipv6);
+
 // For the on/off options, which both platforms take as an int.
 void SetFlag(NativeSocket socket, int level, int option, bool on);
 

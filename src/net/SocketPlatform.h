@@ -8,10 +8,18 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 // Wide enough for a Winsock SOCKET and a POSIX descriptor alike.
 using SocketHandle = std::uintptr_t;
 constexpr SocketHandle kInvalidSocket = static_cast<SocketHandle>(-1);
+
+// An address and port to connect to, IPv4 or IPv6, as the system spells it.
+struct SocketAddress {
+    alignas(8) unsigned char bytes[128] = {};  // the size of the system's largest address
+    int size = 0;
+    bool ipv6 = false;
+};
 
 // Start-up and clean-up come in pairs: each successful start is released once.
 bool StartSocketLayer();
@@ -20,14 +28,27 @@ void StopSocketLayer();
 // An IPv4 TCP stream socket whose sends never raise a signal and leave at
 // once, unbatched, or kInvalidSocket. Accept's connections are the same.
 SocketHandle OpenTcpSocket();
+// The same, of the family of `address`.
+SocketHandle OpenTcpSocketFor(const SocketAddress& address);
+// The server's socket: IPv6 taking IPv4 clients as well (dualStack true)
+// where the system allows, else IPv4 alone.
+SocketHandle OpenServerSocket(bool& dualStack);
 void CloseSocket(SocketHandle socket);
 void ShutdownSend(SocketHandle socket);
 
 void SetTimeouts(SocketHandle socket, int milliseconds);
 void SetNonBlocking(SocketHandle socket);
 
-// The game's protocol is IPv4 only. Addresses stay in network byte order;
-// ports are given in host order.
+// Every address of `host`, IPv6 and IPv4 in the order the system prefers
+// them, with the port; none when the name does not resolve. Blocks for as
+// long as the system's lookup takes: NameLookup runs it off the window's thread.
+std::vector<SocketAddress> ResolveAddresses(const std::string& host, std::uint16_t port);
+void SetAddressPort(SocketAddress& address, std::uint16_t port);
+// Like ConnectIPv4, on a socket opened for the address's family.
+bool ConnectTo(SocketHandle socket, const SocketAddress& address);
+
+// Loopback and test peers' calls, IPv4 alone. Addresses stay in network byte
+// order; ports are given in host order.
 bool ResolveIPv4(const std::string& host, std::uint32_t& address);
 // True once connected. On a non-blocking socket, also true while the connect
 // is under way: WaitWritable then tells when it ends, and ConnectError how.
@@ -41,7 +62,8 @@ SocketHandle Accept(SocketHandle socket);
 // A server's port belongs to one game at a time. Bound this way, no second
 // server can take it while this one waits or plays, and a server started once
 // the game is over binds it at once, however the old connection is ending.
-bool BindServerIPv4(SocketHandle socket, std::uint16_t port);
+// The socket is the one OpenServerSocket gave, with its `dualStack`.
+bool BindServer(SocketHandle socket, std::uint16_t port, bool dualStack);
 // Called on the listening socket once the one client is in: later clients are
 // refused at once, yet no other server can bind the port while the game's
 // connection is open. Gives back what must be closed with that connection to

@@ -49,9 +49,9 @@ void SetNonBlocking(SocketHandle socket) {
 // FIN_WAIT2 towards a client that has not gone yet); with the flag on both the
 // old connection and the next server, the next server's bind is not refused
 // over it. A listening socket still refuses every such bind.
-bool BindServerIPv4(SocketHandle socket, std::uint16_t port) {
+bool BindServer(SocketHandle socket, std::uint16_t port, bool dualStack) {
     SetFlag(Native(socket), SOL_SOCKET, SO_REUSEADDR, true);
-    return BindAnyIPv4(socket, port);
+    return BindAny(socket, port, dualStack);
 }
 
 // Linux: shutting down a listening socket stops it listening (clients waiting

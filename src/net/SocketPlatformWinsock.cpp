@@ -8,9 +8,10 @@ const int kSendFlags = 0;
 
 void KeepSendsQuiet(NativeSocket) {}
 
+// Winsock 2.2: name lookups (getaddrinfo) are Winsock 2's.
 bool StartSocketLayer() {
     WSADATA data;
-    return WSAStartup(MAKEWORD(1, 1), &data) == 0;
+    return WSAStartup(MAKEWORD(2, 2), &data) == 0;
 }
 
 void StopSocketLayer() {
@@ -39,9 +40,9 @@ void SetNonBlocking(SocketHandle socket) {
 // SO_REUSEADDR could take the port from under a game. Windows documents that
 // such a port can stay taken while its last connection finishes a graceful
 // close; a client's next message resets that connection as soon as it comes.
-bool BindServerIPv4(SocketHandle socket, std::uint16_t port) {
+bool BindServer(SocketHandle socket, std::uint16_t port, bool dualStack) {
     SetFlag(Native(socket), SOL_SOCKET, SO_EXCLUSIVEADDRUSE, true);
-    return BindAnyIPv4(socket, port);
+    return BindAny(socket, port, dualStack);
 }
 
 // Winsock cannot take a socket out of listening; closing it refuses later

@@ -8,7 +8,8 @@ namespace {
 
 const char* const kDefaultAddress = "localhost";
 const int kDefaultPort = 80;
-const std::string::size_type kAddressLength = 15;
+// The longest DNS name; an IPv6 address is far shorter.
+const std::string::size_type kAddressLength = 253;
 
 }  // namespace
 

@@ -6,7 +6,8 @@
 // call, so a player can edit the files between two attempts.
 class SocketsUtil {
 public:
-    // The first word of "IP-SERVIDOR.txt", at most 15 characters; "localhost" by default.
+    // The first word of "IP-SERVIDOR.txt", at most 253 characters (a DNS name
+    // or an IPv6 address); "localhost" by default.
     std::string CarregaIPDoArquivo();
     // The first number in "PORTA.txt", unchecked; 80 by default.
     int CarregaPortaDoArquivo();

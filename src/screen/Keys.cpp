@@ -30,8 +30,11 @@ void KeyWatch::Take(const WindowEvent& event) {
             _needsAsking = true;
             break;
         case Kind::KeyPressed:
+            if (bool* key = HeldKey(_held, event.key)) *key = true;
+            if (bool* key = HeldKey(_tapped, event.key)) *key = true;
+            break;
         case Kind::KeyReleased:
-            if (bool* key = HeldKey(_held, event.key)) *key = event.kind == Kind::KeyPressed;
+            if (bool* key = HeldKey(_held, event.key)) *key = false;
             break;
         default: break;
     }
@@ -59,9 +62,19 @@ void KeyWatch::Ask(const sf::Window& window) {
 void KeyWatch::Answer(bool focused, const HeldKeys& now) {
     _focused = focused;
     _held = focused ? now : HeldKeys();
+    _tapped = HeldKeys();  // what the window says now overrules the events before
     _needsAsking = false;
 }
 
 HeldKeys KeyWatch::Held() const {
-    return _focused ? _held : HeldKeys();
+    if (!_focused) return HeldKeys();
+    HeldKeys keys;
+    keys.up = _held.up || _tapped.up;
+    keys.down = _held.down || _tapped.down;
+    keys.space = _held.space || _tapped.space;
+    return keys;
+}
+
+void KeyWatch::FrameRead() {
+    _tapped = HeldKeys();
 }

@@ -6,7 +6,8 @@ namespace sf {
 class Window;
 }  // namespace sf
 
-// The keys the rules look at, as held at the moment they are read.
+// The keys the rules look at: held when the frame reads them, or tapped since
+// the frame before.
 struct HeldKeys {
     bool up = false;
     bool down = false;
@@ -23,6 +24,10 @@ struct HeldKeys {
 // every frame asked. So whenever the focus comes or goes (and before the first
 // frame) the window is asked once: does it have the focus, and which keys are
 // down. Between focus changes, key presses and releases keep the picture.
+//
+// A frame lasts 67 ms and a quick tap 12 ms: a key pressed and let go again
+// between two frames would never be seen down. So a key that went down since
+// the frame before counts in this frame as held, even if it is up again.
 class KeyWatch {
 public:
     // One window event, in the order they arrive.
@@ -35,11 +40,15 @@ public:
     void Ask(const sf::Window& window);
     // What asking found: whether the window has the focus and what is down now.
     void Answer(bool focused, const HeldKeys& now);
-    // The keys that count: none without the focus.
+    // The keys that count: those down now and those tapped since the last
+    // FrameRead; none without the focus.
     HeldKeys Held() const;
+    // A frame has read the keys: the taps it saw are spent.
+    void FrameRead();
 
 private:
     HeldKeys _held;
+    HeldKeys _tapped;
     bool _focused = false;
     bool _needsAsking = true;
 };

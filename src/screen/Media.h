@@ -21,17 +21,17 @@
 #include <string>
 
 // The keys the game tells apart; every other key is Other.
-enum class GameKey { Up, Down, Space, Escape, F11, Enter, Other };
+enum class GameKey { Up, Down, Space, Escape, F11, Enter, C, Other };
 
 // A window event as the game reads it: what happened; for a key, which key
-// and whether Alt was held; for a new size, the size.
+// and whether Alt or Control was held. A new size is read from the window
+// itself, which a switch to fullscreen changes without an event.
 struct WindowEvent {
     enum class Kind { Closed, KeyPressed, KeyReleased, FocusGained, FocusLost, Resized, Other };
     Kind kind = Kind::Other;
     GameKey key = GameKey::Other;
     bool alt = false;
-    unsigned width = 0;
-    unsigned height = 0;
+    bool control = false;
 };
 
 // Takes the window's next pending event; false when none is left.
@@ -74,6 +74,10 @@ bool LoadFont(sf::Font& font, const std::string& file);
 sf::Text MakeText(const sf::Font& font);
 
 void SetLooping(sf::Sound& sound, bool looping);
+
+// Puts the text on the desktop's clipboard. On X11 the window's event
+// handling serves it to the programs that paste, for as long as the program runs.
+void SetClipboardText(const std::string& text);
 
 // An image of width x height pixels, all `color`.
 sf::Image MakeImage(unsigned width, unsigned height, sf::Color color);

@@ -13,6 +13,7 @@ sf::Keyboard::Key KeyCodeOf(GameKey key) {
         case GameKey::Escape: return sf::Keyboard::Key::Escape;
         case GameKey::F11: return sf::Keyboard::Key::F11;
         case GameKey::Enter: return sf::Keyboard::Key::Enter;
+        case GameKey::C: return sf::Keyboard::Key::C;
         default: return sf::Keyboard::Key::Unknown;
     }
 }
@@ -28,22 +29,17 @@ GameKey GameKeyOf(sf::Keyboard::Key code) {
         case sf::Keyboard::Key::Escape: return GameKey::Escape;
         case sf::Keyboard::Key::F11: return GameKey::F11;
         case sf::Keyboard::Key::Enter: return GameKey::Enter;
+        case sf::Keyboard::Key::C: return GameKey::C;
         default: return GameKey::Other;
     }
 }
 
-WindowEvent MakeEvent(WindowEvent::Kind kind, GameKey key, bool alt) {
+WindowEvent MakeEvent(WindowEvent::Kind kind, GameKey key, bool alt, bool control) {
     WindowEvent event;
     event.kind = kind;
     event.key = key;
     event.alt = alt;
-    return event;
-}
-
-WindowEvent MakeResized(unsigned width, unsigned height) {
-    WindowEvent event = MakeEvent(WindowEvent::Kind::Resized);
-    event.width = width;
-    event.height = height;
+    event.control = control;
     return event;
 }
 

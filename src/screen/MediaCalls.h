@@ -11,5 +11,4 @@
 GameKey GameKeyOf(sf::Keyboard::Key code);
 
 // A window event of the game's own kinds.
-WindowEvent MakeEvent(WindowEvent::Kind kind, GameKey key = GameKey::Other, bool alt = false);
-WindowEvent MakeResized(unsigned width, unsigned height);
+WindowEvent MakeEvent(WindowEvent::Kind kind, GameKey key = GameKey::Other, bool alt = false, bool control = false);

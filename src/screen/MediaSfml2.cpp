@@ -3,6 +3,7 @@
 #include "screen/MediaCalls.h"
 
 #include <SFML/Graphics/View.hpp>
+#include <SFML/Window/Clipboard.hpp>
 #include <SFML/Window/Event.hpp>
 #include <SFML/Window/VideoMode.hpp>
 
@@ -12,9 +13,10 @@ WindowEvent Translate(const sf::Event& event) {
     using Kind = WindowEvent::Kind;
     switch (event.type) {
         case sf::Event::Closed: return MakeEvent(Kind::Closed);
-        case sf::Event::KeyPressed: return MakeEvent(Kind::KeyPressed, GameKeyOf(event.key.code), event.key.alt);
+        case sf::Event::KeyPressed:
+            return MakeEvent(Kind::KeyPressed, GameKeyOf(event.key.code), event.key.alt, event.key.control);
         case sf::Event::KeyReleased: return MakeEvent(Kind::KeyReleased, GameKeyOf(event.key.code), event.key.alt);
-        case sf::Event::Resized: return MakeResized(event.size.width, event.size.height);
+        case sf::Event::Resized: return MakeEvent(Kind::Resized);
         case sf::Event::GainedFocus: return MakeEvent(Kind::FocusGained);
         case sf::Event::LostFocus: return MakeEvent(Kind::FocusLost);
         default: return MakeEvent(Kind::Other);
@@ -69,6 +71,11 @@ sf::Text MakeText(const sf::Font& font) {
 
 void SetLooping(sf::Sound& sound, bool looping) {
     sound.setLoop(looping);
+}
+
+// 2.5 and 2.6 take an sf::String, made from the text in the current locale.
+void SetClipboardText(const std::string& text) {
+    sf::Clipboard::setString(sf::String(text));
 }
 
 sf::Image MakeImage(unsigned width, unsigned height, sf::Color color) {

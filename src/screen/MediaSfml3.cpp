@@ -3,9 +3,11 @@
 #include "screen/MediaCalls.h"
 
 #include <SFML/Graphics/View.hpp>
+#include <SFML/Window/Clipboard.hpp>
 #include <SFML/Window/Event.hpp>
 #include <SFML/Window/VideoMode.hpp>
 
+#include <locale>
 #include <optional>
 
 namespace {
@@ -15,10 +17,10 @@ WindowEvent Translate(const sf::Event& event) {
     using Kind = WindowEvent::Kind;
     if (event.is<sf::Event::Closed>()) return MakeEvent(Kind::Closed);
     if (const auto* key = event.getIf<sf::Event::KeyPressed>())
-        return MakeEvent(Kind::KeyPressed, GameKeyOf(key->code), key->alt);
+        return MakeEvent(Kind::KeyPressed, GameKeyOf(key->code), key->alt, key->control);
     if (const auto* key = event.getIf<sf::Event::KeyReleased>())
         return MakeEvent(Kind::KeyReleased, GameKeyOf(key->code), key->alt);
-    if (const auto* resized = event.getIf<sf::Event::Resized>()) return MakeResized(resized->size.x, resized->size.y);
+    if (event.is<sf::Event::Resized>()) return MakeEvent(Kind::Resized);
     if (event.is<sf::Event::FocusGained>()) return MakeEvent(Kind::FocusGained);
     if (event.is<sf::Event::FocusLost>()) return MakeEvent(Kind::FocusLost);
     return MakeEvent(Kind::Other);
@@ -70,6 +72,12 @@ sf::Text MakeText(const sf::Font& font) {
 
 void SetLooping(sf::Sound& sound, bool looping) {
     sound.setLooping(looping);
+}
+
+// 3.x takes an sf::String too, made from a std::string in a locale it is
+// handed (the default one here); the link is plain ASCII either way.
+void SetClipboardText(const std::string& text) {
+    sf::Clipboard::setString(sf::String(text, std::locale()));
 }
 
 sf::Image MakeImage(unsigned width, unsigned height, sf::Color color) {

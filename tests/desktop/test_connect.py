@@ -1,5 +1,5 @@
 """A client pointed at an address that never answers (its attempts dropped, as
-by a firewall) gives up within 20 s, shows that the server must be started
+by a firewall) keeps trying for 20 s, no less and not much more, then shows that the server must be started
 first and closes 5 s later, its window answering the desktop all along; one
 answered late plays.
 
@@ -16,8 +16,12 @@ GIVE_UP_LIMIT = 20.0
 # What the watch adds to the time it sees (it looks every LOOK_EVERY), and a
 # loaded machine to the program's last slice of waiting.
 GIVE_UP_LEEWAY = 0.5
-ANSWER_LIMIT = 1.0
 LOOK_EVERY = 0.05
+# What the watch may take off it: on a loaded machine it may see the start
+# late. A client that gives up sooner than this leaves a player whose server
+# is slow to answer without a game.
+GIVE_UP_SOONEST = GIVE_UP_LIMIT - 1.0
+ANSWER_LIMIT = 1.0
 
 
 class ConnectWatch:
@@ -59,7 +63,7 @@ class NoAnswer(k.KestrovaTestCase):
         k.wait_until(lambda: watch.started, 10, "the client to connect to port %d" % port)
         return client, peer, watch
 
-    def test_gives_up_within_20_s_answering_all_along(self):
+    def test_gives_up_after_20_s_answering_all_along(self):
         client, _, watch = self.connecting_client()
         pings, notice = [], None
         end = watch.started + GIVE_UP_LIMIT + k.NOTICE_HIGH + 5
@@ -90,6 +94,7 @@ class NoAnswer(k.KestrovaTestCase):
         print("gave up after %.1f s; ended %.1f s later with status %d" % (
             trying, client.program.ended - watch.gave_up, code))
         self.assertLessEqual(trying, GIVE_UP_LIMIT + GIVE_UP_LEEWAY, "time spent connecting")
+        self.assertGreaterEqual(trying, GIVE_UP_SOONEST, "time spent connecting")
         self.assertEqual([], unanswered, "pings not answered within %.1f s, sent at these times" % ANSWER_LIMIT)
         self.assertIsNotNone(notice, "the notice to start the server first, after giving up")
         self.assertEqual(0, code)

@@ -2,7 +2,7 @@
 (F11 or Alt+Enter, and the same key back), the 800 x 600 picture is scaled
 alike both ways and centred between black bars; back at 800 x 600 it is the
 same picture pixel for pixel. The keys and the focus rules work after every
-switch.
+switch. F11 held down, its repeats coming, switches once.
 
 One capture maximized and one in fullscreen are kept beside the logs, for
 the docs."""
@@ -16,6 +16,9 @@ import moments
 
 SWITCH_TIME = 10.0
 KEY_TIME = 5.0
+# How long F11 stays down: well past the keyboard's repeat delay (660 ms on
+# Xvfb), then repeats at 25 a second.
+HOLD_TIME = 2.0
 
 Switch = collections.namedtuple("Switch", "name enter leave capture")
 
@@ -118,6 +121,31 @@ class Shape(k.KestrovaTestCase):
         switch.leave(client)
         self.window_sized(client, lambda s: s == (k.WIDTH, k.HEIGHT), "the window back at 800 x 600")
         client.wait_for_picture(lambda p: p.rgb == windowed.rgb, SWITCH_TIME, "the same picture as before")
+        self.check_keys(client, peer)
+
+    def test_f11_held_down_switches_once(self):
+        """The keyboard repeats a held F11; the window switches at the first
+        press and is not made anew at each repeat."""
+        client, peer = self.client(self.bench)
+        d = client.display
+        client.focus()
+        d.key_down("F11")
+        try:
+            self.window_sized(client, lambda s: s == d.screen, "fullscreen")
+            window = client.window
+            held = time.monotonic()
+            while time.monotonic() < held + HOLD_TIME:
+                self.assertTrue(client.program.running(), "the client ended with F11 held")
+                time.sleep(0.1)
+            self.window_sized(client, lambda s: s == d.screen, "still fullscreen with F11 held")
+            self.assertEqual(window, client.window, "the fullscreen window was made anew while F11 was held")
+        finally:
+            d.key_up("F11")
+        # Frames enough for any repeat still queued to have been taken.
+        count = len(peer.actions)
+        peer.actions.wait_for(count + 15, KEY_TIME)
+        self.window_sized(client, lambda s: s == d.screen, "fullscreen once F11 is let go")
+        self.assertEqual(window, client.window, "the fullscreen window was made anew as F11 was let go")
         self.check_keys(client, peer)
 
 

@@ -15,7 +15,7 @@ _icon_spec.loader.exec_module(make_icon)
 
 def waiting_screen_shown(picture):
     return (len(picture.text_lines(k.MESSAGE_BOX)) == 1 and picture.count_white(k.CLIENT_SCORE_BOX) > 0
-            and picture.count_white(k.SERVER_SCORE_BOX) > 0)
+            and picture.count_white(k.SERVER_SCORE_BOX) > 0 and picture.count_white(k.WAITING_LINES_BOX) > 0)
 
 
 class ServerScreens(k.KestrovaTestCase):
@@ -25,7 +25,7 @@ class ServerScreens(k.KestrovaTestCase):
         picture = server.wait_for_picture(waiting_screen_shown, 10, "the waiting screen")
 
         self.assertEqual([], k.field_problems(picture))
-        self.assertEqual(0, k.white_outside_texts(picture))
+        self.assertEqual(0, k.white_outside_texts(picture) - picture.count_white(k.WAITING_LINES_BOX))
 
         (left, top, right, bottom), = picture.text_lines(k.CLIENT_SCORE_BOX)
         self.assertTrue(16 <= left <= 24 and 16 <= top <= 28, (left, top))
@@ -38,6 +38,15 @@ class ServerScreens(k.KestrovaTestCase):
         self.assertTrue(200 <= left <= 216 and 200 <= top <= 216, (left, top))
         # "Aguardando CLIENTE conectar..." is one wide line at scale 0.8.
         self.assertGreater(right - left, 200)
+        notice_height = bottom - top
+
+        # Under it, smaller lines: where a client can connect and, with an
+        # address to give, the join link and how to copy it.
+        lines = picture.text_lines(k.WAITING_LINES_BOX)
+        self.assertIn(len(lines), (1, 4, 5, 6, 7, 8, 9, 10), lines)
+        left, top, right, bottom = lines[0]
+        self.assertTrue(200 <= left <= 208 and 380 <= top <= 392, (left, top))
+        self.assertLess(bottom - top, notice_height, "the lines are smaller than the notice")
 
     def test_first_frame_after_connect_shows_pieces_at_start(self):
         # Not answering holds the server after its first frame; it gives up

@@ -1,5 +1,5 @@
 // "IP-SERVIDOR.txt" is whatever was left in the working directory. Any bytes
-// must give the first word cut to 15 characters, or the default address.
+// must give the first word cut to 253 characters, or the default address.
 
 #include "FuzzSupport.h"
 
@@ -15,7 +15,7 @@ std::string FirstWord(const std::string& text) {
     std::size_t end = i;
     while (end < text.size() && !std::isspace(static_cast<unsigned char>(text[end]))) ++end;
     if (end == i) return "localhost";
-    return text.substr(i, std::min<std::size_t>(end - i, 15));
+    return text.substr(i, std::min<std::size_t>(end - i, 253));
 }
 
 }  // namespace

@@ -15,12 +15,12 @@ namespace {
 
 // What the state's formatted scan reads, written out by hand: up to ten
 // integers, whitespace skipped before each, one character of any kind skipped
-// after each of the first nine. `sure` is false when a number would not fit
-// an int, where the scan's result is the C library's business.
+// after each of the first nine. `outOfRange` when a number would not fit an
+// int: such a text is no state.
 struct Scan {
     int values[10] = {};
     int count = 0;
-    bool sure = true;
+    bool outOfRange = false;
 };
 
 Scan ScanState(const char* text) {
@@ -39,7 +39,7 @@ Scan ScanState(const char* text) {
         }
         value = negative ? -value : value;
         if (value < INT_MIN || value > INT_MAX) {
-            scan.sure = false;
+            scan.outOfRange = true;
             break;
         }
         scan.values[i] = static_cast<int>(value);
@@ -65,14 +65,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const bool read = ParseStateMessage(text, state);
 
     const Scan scan = ScanState(text.c_str());
-    if (scan.sure) {
-        const int* v = scan.values;
-        const bool whole = scan.count == 10 && v[9] == kStateCheck;
-        FUZZ_CHECK(read == whole, "read %d, yet the text %s a whole state", read, whole ? "is" : "is not");
-        if (whole) {
-            const WireState expected{v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7], v[8]};
-            FUZZ_CHECK(state == expected, "a whole state was not read as written");
-        }
+    const int* v = scan.values;
+    const bool whole = !scan.outOfRange && scan.count == 10 && v[9] == kStateCheck;
+    FUZZ_CHECK(read == whole, "read %d, yet the text %s a whole state%s", read, whole ? "is" : "is not",
+               scan.outOfRange ? " (a number out of the int range)" : "");
+    if (whole) {
+        const WireState expected{v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7], v[8]};
+        FUZZ_CHECK(state == expected, "a whole state was not read as written");
     }
     if (!read) FUZZ_CHECK(state == before, "a text without the check value changed the state");
 

@@ -88,6 +88,47 @@ TEST_F(EndpointTest, SecondServerOnTheSamePortFailsAtItsFirstSend) {
     EXPECT_EQ(_servidor->receber(), "1\r\n");
 }
 
+// The server listens on IPv6 and IPv4 at once: a client reaches it through
+// either loopback address, by name or by number.
+struct FamilyCase {
+    const char* name;
+    const char* address;
+};
+
+void PrintTo(const FamilyCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class DualStackTest : public EndpointTest, public ::testing::WithParamInterface<FamilyCase> {};
+
+TEST_P(DualStackTest, ClientReachesTheServerThroughEitherLoopback) {
+    if (ResolveAddresses("::1", 0).empty()) GTEST_SKIP() << "this system gives no IPv6 loopback address";
+    WriteSettings(GetParam().address, _port);
+    StartGame();
+    ASSERT_EQ(_servidor->enviar("2,32,97,32,50,37,0,0,0,666\r\n"), 0);
+    std::vector<std::size_t> pieces;
+    EXPECT_EQ(ClientReceives(28, pieces), "2,32,97,32,50,37,0,0,0,666\r\n");
+    ASSERT_EQ(_cliente->enviar("-1\r\n"), 0);
+    EXPECT_EQ(_servidor->receber(), "-1\r\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, DualStackTest,
+                         ::testing::Values(FamilyCase{"IPv6Loopback", "::1"}, FamilyCase{"IPv4Loopback", "127.0.0.1"},
+                                           FamilyCase{"Localhost", "localhost"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Listening on both families takes the port in both: a program listening on
+// it over IPv4 alone keeps it from the server.
+TEST_F(EndpointTest, ServerCannotTakeAPortHeldOverIPv4) {
+    if (std::getenv("KESTROVA_UNDER_WINE") != nullptr)
+        GTEST_SKIP() << "under wine: its sockets always reuse addresses, so the bind goes through";
+    RawPeer other;
+    ASSERT_TRUE(other.ListenOn(_port));
+    Servidor servidor;
+    EXPECT_FALSE(servidor.Abrir());
+    EXPECT_EQ(servidor.enviar("0\r\n"), -1);
+}
+
 // However the last game on a port ended, the next server binds it and serves
 // at once: a rematch must not wait for the old connection to fade away.
 enum class Ending { ServerLeftThenClient, ServerLeftClientStays, ServerLeftWithAnActionUnread, ClientLeft };

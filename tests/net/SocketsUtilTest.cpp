@@ -56,6 +56,12 @@ TEST_P(PortSettingTest, ReadsTheFirstNumberOrFallsBackTo80) {
 INSTANTIATE_TEST_SUITE_P(Cases, PortSettingTest, ::testing::ValuesIn(kPortCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// The longest DNS name, 253 characters, and one 7 longer.
+const std::string kName253Text = std::string(249, 'a') + ".com";
+const char* const kName253 = kName253Text.c_str();
+const std::string kName260Text = kName253Text + "example";
+const char* const kName260 = kName260Text.c_str();
+
 struct AddressCase {
     const char* name;
     const char* fileText;  // kNoFile: IP-SERVIDOR.txt is absent
@@ -74,7 +80,10 @@ const AddressCase kAddressCases[] = {
     {"DottedAddress", "192.168.0.10\n", "192.168.0.10", ""},
     {"FifteenCharacters", "255.255.255.255", "255.255.255.255", ""},
     {"OnlyTheFirstWord", "  servidor outro\n", "servidor", ""},
-    {"TwentyCharactersCutTo15", "abcdefghijklmnopqrst\n", "abcdefghijklmno", ""},
+    {"DnsNameOfTwentyCharacters", "abcdefghijklmnopqrst\n", "abcdefghijklmnopqrst", ""},
+    {"IPv6Address", "2001:db8:85a3::8a2e:370:7334\n", "2001:db8:85a3::8a2e:370:7334", ""},
+    {"LongestName", kName253, kName253, ""},
+    {"LongerCutTo253", kName260, kName253, ""},
 };
 
 class AddressSettingTest : public WorkDirTest, public ::testing::WithParamInterface<AddressCase> {};

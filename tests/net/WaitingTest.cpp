@@ -20,6 +20,12 @@ namespace {
 
 constexpr double kHeardWithin = 0.4;
 
+// The most calls a wait of `seconds` makes: one a slice, and the slices are
+// whole, never spent spinning.
+int MostCallsIn(double seconds) {
+    return static_cast<int>(seconds * 1000 / kWaitSliceMilliseconds) + 2;
+}
+
 // Counts the calls and the longest time between two of them, and says the
 // player has left once `leaveAfter` calls were made.
 class Player {
@@ -145,18 +151,80 @@ TEST_F(WaitingTest, ConnectNobodyAnswersEndsWhenThePlayerLeaves) {
     ExpectTendedAndLeft(player, SecondsSince(start), 5);
 }
 
-TEST_F(WaitingTest, ConnectNobodyAnswersGivesUpAfter20Seconds) {
+// A connect nobody answers gives up at its limit, heard all along. The
+// limit's workings run with short limits on a socket of the test's own; the
+// game's client is checked once with its own 20 s.
+struct LimitCase {
+    const char* name;
+    int limitMilliseconds;
+    bool gameClient;
+};
+
+void PrintTo(const LimitCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+const LimitCase kLimits[] = {
+    {"half_a_second", 500, false},
+    {"one_second", 1000, false},
+    {"the_game_s_client_after_20_seconds", kConnectLimitMilliseconds, true},
+};
+
+class ConnectLimitTest : public WaitingTest, public testing::WithParamInterface<LimitCase> {};
+
+TEST_P(ConnectLimitTest, ConnectNobodyAnswersGivesUpAtItsLimit) {
     SilentListener silent(_port);
     ASSERT_TRUE(silent.Ok());
-    Player player(1000000);
-    Cliente cliente;
+    const LimitCase& c = GetParam();
+    // Leaves well after the limit, one call a slice, so a wait without a
+    // limit still ends, and fails.
+    Player player((c.limitMilliseconds + 5000) / kWaitSliceMilliseconds);
     const Clock::time_point start = Clock::now();
-    EXPECT_EQ(cliente.conectar(player.Tend()), -1);
+    if (c.gameClient) {
+        Cliente cliente;
+        EXPECT_EQ(cliente.conectar(player.Tend()), -1);
+        EXPECT_EQ(cliente.enviar("0\r\n"), -1);
+    } else {
+        ASSERT_TRUE(StartSocketLayer());
+        SocketHandle socket = OpenTcpSocket();
+        ASSERT_NE(socket, kInvalidSocket);
+        SetNonBlocking(socket);
+        std::uint32_t loopback = 0;
+        ResolveIPv4("127.0.0.1", loopback);
+        ConnectIPv4(socket, loopback, _port);
+        EXPECT_EQ(WaitInSlices(socket, Direction::Write, c.limitMilliseconds, player.Tend()), Waited::TimedOut);
+        CloseSocket(socket);
+        StopSocketLayer();
+    }
     const double seconds = SecondsSince(start);
-    EXPECT_GE(seconds, 19.9);
-    EXPECT_LT(seconds, 21.0);
+    EXPECT_GE(seconds, c.limitMilliseconds / 1000.0 - 0.1);
+    EXPECT_LT(seconds, c.limitMilliseconds / 1000.0 + 1.0);
     EXPECT_LT(player.LongestGap(), kHeardWithin);
-    EXPECT_EQ(cliente.enviar("0\r\n"), -1);
+    EXPECT_LE(player.Calls(), MostCallsIn(seconds));
+}
+
+INSTANTIATE_TEST_SUITE_P(Limits, ConnectLimitTest, testing::ValuesIn(kLimits),
+                         [](const testing::TestParamInfo<LimitCase>& info) { return std::string(info.param.name); });
+
+// A notice's pause: as long as asked, the window tended between its slices,
+// and over at once when the player leaves.
+TEST(PauseInSlices, LastsItsTimeWithThePlayerHeard) {
+    Player player(1000000);
+    const Clock::time_point start = Clock::now();
+    EXPECT_TRUE(PauseInSlices(600, player.Tend()));
+    const double seconds = SecondsSince(start);
+    EXPECT_GE(seconds, 0.6);
+    EXPECT_LT(seconds, 0.6 + kHeardWithin);
+    EXPECT_GE(player.Calls(), 6);
+    EXPECT_LE(player.Calls(), MostCallsIn(seconds));
+    EXPECT_LT(player.LongestGap(), kHeardWithin);
+}
+
+TEST(PauseInSlices, EndsWhenThePlayerLeaves) {
+    Player player(3);
+    const Clock::time_point start = Clock::now();
+    EXPECT_FALSE(PauseInSlices(5000, player.Tend()));
+    ExpectTendedAndLeft(player, SecondsSince(start), 3);
 }
 
 }  // namespace

@@ -124,9 +124,48 @@ TEST(StateMessageIn, AnySeparatorCharacterIsSkipped) {
     EXPECT_EQ(state, (WireState{3, 40, 97, 30, 60, 41, 2, 5, 0}));
 }
 
+// Texts the client reads as a state, each as the formatted scan always read
+// them: blanks and a sign before a number, any one character between numbers.
+struct ReadCase {
+    const char* name;
+    std::string text;
+    WireState expected;
+};
+
+void PrintTo(const ReadCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+const ReadCase kRead[] = {
+    {"as_written", "3,40,97,30,60,41,2,5,1,666\r\n", {3, 40, 97, 30, 60, 41, 2, 5, 1}},
+    {"blanks_before_numbers", " 3,\t40,\n97, \r 30,60,41,2,5,1,\v\f666", {3, 40, 97, 30, 60, 41, 2, 5, 1}},
+    {"a_blank_as_separator_then_more", "3  40,97,30,60,41,2,5,1,666", {3, 40, 97, 30, 60, 41, 2, 5, 1}},
+    {"a_plus_sign", "+3,+40,97,30,60,41,2,5,1,+666", {3, 40, 97, 30, 60, 41, 2, 5, 1}},
+    {"a_minus_as_separator", "3--2,97,30,-1,41,2,5,1,666", {3, -2, 97, 30, -1, 41, 2, 5, 1}},
+    {"a_digit_after_a_letter_separator", "3a40,97,30,60,41,2,5,1,666x", {3, 40, 97, 30, 60, 41, 2, 5, 1}},
+    {"leading_zeros", "0003,00000000000000000040,97,30,60,41,2,5,1,0666", {3, 40, 97, 30, 60, 41, 2, 5, 1}},
+    {"minus_zero", "-0,40,97,30,60,41,2,5,1,666", {0, 40, 97, 30, 60, 41, 2, 5, 1}},
+    {"the_ends_of_the_int_range",
+     "-2147483648,2147483647,97,30,60,41,2,5,1,666",
+     {INT_MIN, INT_MAX, 97, 30, 60, 41, 2, 5, 1}},
+    {"digits_end_at_a_point", "3.40,97,30,60,41,2,5,1,666", {3, 40, 97, 30, 60, 41, 2, 5, 1}},
+    {"anything_after_the_check_value", "3,40,97,30,60,41,2,5,1,666,999 and more", {3, 40, 97, 30, 60, 41, 2, 5, 1}},
+};
+
+class ReadStates : public testing::TestWithParam<ReadCase> {};
+
+TEST_P(ReadStates, ReadEveryValue) {
+    WireState state = kStart;
+    ASSERT_TRUE(ParseStateMessage(GetParam().text, state));
+    EXPECT_EQ(state, GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, ReadStates, testing::ValuesIn(kRead),
+                         [](const testing::TestParamInfo<ReadCase>& info) { return std::string(info.param.name); });
+
 struct IgnoredCase {
     const char* name;
-    const char* text;
+    std::string text;
 };
 
 void PrintTo(const IgnoredCase& c, std::ostream* os) {
@@ -141,6 +180,16 @@ const IgnoredCase kIgnored[] = {
     {"starts_mid_message", "0,41,2,5,1,666\r\n3,40,97,30,60,41,2,5,1,666\r\n"},
     {"garbage", "\x01\xff hello"},
     {"action_message", "1\r\n"},
+    {"a_plus_without_digits", "3,+ 40,97,30,60,41,2,5,1,666"},
+    {"a_minus_without_digits", "3,-,97,30,60,41,2,5,1,666"},
+    {"a_sign_twice", "3,--40,97,30,60,41,2,5,1,666"},
+    {"cut_off_after_a_separator_at_the_end", "3,40,97,30,60,41,2,5,1"},
+    {"ends_at_a_zero_byte", std::string("3,40,97,30,60\0,41,2,5,1,666", 27)},
+    // A number no int holds: the text is no state, whatever it would wrap to.
+    {"a_number_above_the_int_range", "3,2147483648,97,30,60,41,2,5,1,666"},
+    {"a_number_below_the_int_range", "3,40,97,30,-2147483649,41,2,5,1,666"},
+    {"a_score_of_twenty_digits", "3,40,97,30,60,41,2,99999999999999999999,1,666"},
+    {"the_check_value_wrapped_around", "3,40,97,30,60,41,2,5,1,4294967962"},
 };
 
 class IgnoredStates : public testing::TestWithParam<IgnoredCase> {};

@@ -2,7 +2,8 @@
 game with the menu entries' icon; both menu entries start their launchers,
 each on its own Xvfb display, with a fresh HOME; the two programs play
 against each other, Escape ends both with status 0, and the settings are
-left in the player's run folder.
+left in the player's run folder. A kestrova:// link opened as a chat program
+opens it (xdg-open) starts the client, which joins the game it names.
 
 Needs the kestrova package installed; tools/check-package.sh installs it,
 runs this and removes it again. KESTROVA_BUILD_DIR names where logs go.
@@ -50,6 +51,11 @@ def menu_entry(path):
     return parser["Desktop Entry"]
 
 
+def command_of(entry):
+    """The program a menu entry starts, without the arguments it hands over."""
+    return entry["Exec"].split()[0]
+
+
 def port_is_free(port):
     if k.is_listening(port):
         return False
@@ -72,7 +78,7 @@ class InstalledGame(k.KestrovaTestCase):
         for path in self.files:
             if path.endswith(".desktop"):
                 entry = menu_entry(path)
-                self.entries[os.path.basename(entry["Exec"])] = entry
+                self.entries[os.path.basename(command_of(entry))] = entry
 
     def test_menu_entries(self):
         self.assertEqual({"kestrova-servidor", "kestrova-cliente"}, set(self.entries))
@@ -84,7 +90,11 @@ class InstalledGame(k.KestrovaTestCase):
                 self.assertEqual("false", entry["Terminal"])
                 self.assertTrue(all(os.path.basename(p).split(".")[0] == entry["Icon"] for p in icons))
                 # The menu's command is the one a player types.
-                self.assertEqual(entry["Exec"], shutil.which(command, path=player_path()))
+                self.assertEqual(command_of(entry), shutil.which(command, path=player_path()))
+        # The client opens the game's links, handed over whole.
+        client = self.entries["kestrova-cliente"]
+        self.assertEqual(["x-scheme-handler/kestrova"], [m for m in client["MimeType"].split(";") if m])
+        self.assertEqual("%u", client["Exec"].split()[-1])
 
     def test_software_centre_entry(self):
         self.assertIn("/usr/share/metainfo/%s.metainfo.xml" % COMPONENT, self.files)
@@ -109,7 +119,7 @@ class InstalledGame(k.KestrovaTestCase):
         for name in ("LANG", "LC_ALL"):
             if name in os.environ:
                 env[name] = os.environ[name]
-        installed = k.Programs(k.LINUX, os.path.dirname(self.entries[command]["Exec"]))
+        installed = k.Programs(k.LINUX, os.path.dirname(command_of(self.entries[command])))
         return k.side(self.bench, command, None, programs=installed, env=env)
 
     def test_a_game_between_the_installed_programs(self):
@@ -146,6 +156,31 @@ class InstalledGame(k.KestrovaTestCase):
             self.assertEqual("localhost\n", f.read())
         for asset in k.ASSETS:
             self.assertEqual(os.path.join(ASSETS_DIR, asset), os.readlink(os.path.join(self.folder, asset)))
+
+    def test_a_link_starts_the_client(self):
+        if not shutil.which("xdg-open"):
+            self.skipTest("xdg-open is not installed (bash tools/install-deps.sh package)")
+        port = k.free_port()
+        peer = self.bench.scripted_server(port)
+        display = self.bench.display()
+        env = dict(display.env, HOME=self.home, PATH=player_path())
+        for name in ("XDG_CURRENT_DESKTOP", "DESKTOP_SESSION", "XDG_DATA_HOME", "XDG_CONFIG_HOME", "BROWSER"):
+            env.pop(name, None)
+        opener = subprocess.Popen(["xdg-open", "kestrova://127.0.0.1:%d" % port], env=env,
+                                  stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
+        self.addCleanup(lambda: opener.poll() is None and opener.kill())
+        try:
+            peer.accept(timeout=20)
+        except k.Timeout:
+            opener.kill()
+            self.fail("no client joined; xdg-open said: %s" % opener.communicate()[0])
+        peer.actions.wait_for(3, 10)
+        window = display.find_window(k.CLIENT_TITLE)
+        display.focus(window)
+        display.press("Escape")
+        out, _ = opener.communicate(timeout=15)
+        self.assertEqual(0, opener.returncode, out)
+        self.assertIn("run folder %s" % self.folder, out)
 
 
 if __name__ == "__main__":

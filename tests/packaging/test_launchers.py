@@ -17,6 +17,7 @@ ASSETS = ("y2k.ttf", "hit.wav")
 STAND_IN_PROGRAM = """#!/bin/sh
 echo "pid $$"
 echo "cwd $(pwd -P)"
+echo "args $#:$*"
 for f in PORTA.txt IP-SERVIDOR.txt; do
   [ -e "$f" ] && echo "$f $(cat "$f")"
 done
@@ -66,10 +67,10 @@ class Launchers(unittest.TestCase):
         env.update(extra)
         return {k: v for k, v in env.items() if v is not None}
 
-    def run_launcher(self, program, env=None, status=0):
+    def run_launcher(self, program, env=None, status=0, args=()):
         env = dict(env or self.env())
         env["STAND_IN_STATUS"] = str(status)
-        proc = subprocess.Popen([launcher(program)], env=env, stdout=subprocess.PIPE,
+        proc = subprocess.Popen([launcher(program)] + list(args), env=env, stdout=subprocess.PIPE,
                                 stderr=subprocess.PIPE, text=True)
         out, err = proc.communicate(timeout=30)
         return proc, out, err
@@ -138,6 +139,21 @@ class Launchers(unittest.TestCase):
                 with self.subTest(program=program, status=status):
                     proc, _, err = self.run_launcher(program, status=status)
                     self.assertEqual(status, proc.returncode, err)
+
+    # A link clicked in a chat reaches the client whole, however it is
+    # written; no argument stays none.
+    def test_arguments_go_to_the_program(self):
+        cases = [
+            ("kestrova-cliente", [], "0:"),
+            ("kestrova-cliente", ["kestrova://[::1]:27015"], "1:kestrova://[::1]:27015"),
+            ("kestrova-cliente", ["kestrova://host:1/ a;b $HOME"], "1:kestrova://host:1/ a;b $HOME"),
+            ("kestrova-servidor", ["--internet"], "1:--internet"),
+        ]
+        for program, args, expected in cases:
+            with self.subTest(program=program, args=args):
+                proc, out, err = self.run_launcher(program, args=args)
+                self.assertEqual(0, proc.returncode, err)
+                self.assertEqual(expected, report(out)["args"])
 
     def test_no_folder_no_game(self):
         blocker = os.path.join(self.home, "a-file")

@@ -1,5 +1,6 @@
 // The keys a frame sees, followed through the window's events and asked of the
-// window only when the focus comes or goes.
+// window only when the focus comes or goes; a key tapped between two frames
+// counts in the second.
 #include "screen/Keys.h"
 #include "screen/Media.h"
 
@@ -10,11 +11,12 @@
 
 namespace {
 
-// One thing that happens to the watch: a window event, or the window's answer
-// when it is asked.
+// One thing that happens to the watch: a window event, the window's answer
+// when it is asked, or a frame reading the keys.
 struct Step {
     WindowEvent event;
     bool isAnswer;
+    bool isFrame;
     bool focused;
     HeldKeys now;
 };
@@ -63,12 +65,32 @@ Step Answer(bool focused, HeldKeys now = kNone) {
     return step;
 }
 
+// A frame: reads the keys, and the taps it saw are spent.
+Step Frame() {
+    Step step{};
+    step.isFrame = true;
+    return step;
+}
+
+const HeldKeys kDown = Keys(false, true, false);
+const HeldKeys kSpace = Keys(false, false, true);
+
 struct KeyCase {
     const char* name;
     std::vector<Step> steps;
-    HeldKeys held;
+    HeldKeys held;  // after the last step
     bool needsAsking;
+    std::vector<HeldKeys> frames = {};  // what each Frame step read, in order
 };
+
+// The keys as a short text, so a failure shows all three at once.
+std::string Text(const HeldKeys& keys) {
+    std::string text;
+    if (keys.up) text += "Up ";
+    if (keys.down) text += "Down ";
+    if (keys.space) text += "Space ";
+    return text.empty() ? "none" : text.substr(0, text.size() - 1);
+}
 
 void PrintTo(const KeyCase& c, std::ostream* os) {
     *os << c.name;
@@ -79,11 +101,70 @@ const KeyCase kCases[] = {
     {"asked_at_the_start_a_held_key_counts", {Answer(true, kUp)}, kUp, false},
     {"every_game_key_from_the_answer", {Answer(true, Keys(true, true, true))}, Keys(true, true, true), false},
     {"a_press_counts", {Answer(true), Press(GameKey::Down)}, Keys(false, true, false), false},
-    {"a_release_ends_it", {Answer(true), Press(GameKey::Up), Release(GameKey::Up)}, kNone, false},
+    {"a_release_ends_it",
+     {Answer(true), Press(GameKey::Up), Frame(), Release(GameKey::Up), Frame()},
+     kNone,
+     false,
+     {kUp, kNone}},
     {"keys_held_together",
-     {Answer(true), Press(GameKey::Up), Press(GameKey::Space), Press(GameKey::Down), Release(GameKey::Space)},
+     {Answer(true), Press(GameKey::Up), Press(GameKey::Space), Press(GameKey::Down), Frame(), Release(GameKey::Space),
+      Frame()},
      Keys(true, true, false),
+     false,
+     {Keys(true, true, true), Keys(true, true, false)}},
+    // A tap quicker than a frame: down and up again between two readings.
+    {"a_tap_between_frames_counts_in_the_next_only",
+     {Answer(true), Frame(), Press(GameKey::Up), Release(GameKey::Up), Frame(), Frame()},
+     kNone,
+     false,
+     {kNone, kUp, kNone}},
+    {"a_tap_of_space_serves",
+     {Answer(true), Press(GameKey::Space), Release(GameKey::Space), Frame()},
+     kNone,
+     false,
+     {kSpace}},
+    {"a_tap_counts_before_its_frame_reads_it",
+     {Answer(true), Press(GameKey::Down), Release(GameKey::Down)},
+     kDown,
      false},
+    {"taps_in_successive_frames_each_count",
+     {Answer(true), Press(GameKey::Down), Release(GameKey::Down), Frame(), Press(GameKey::Down), Release(GameKey::Down),
+      Frame(), Frame()},
+     kNone,
+     false,
+     {kDown, kDown, kNone}},
+    {"two_taps_in_one_frame_count_once",
+     {Answer(true), Press(GameKey::Up), Release(GameKey::Up), Press(GameKey::Up), Release(GameKey::Up), Frame(),
+      Frame()},
+     kNone,
+     false,
+     {kUp, kNone}},
+    {"a_key_held_across_frames",
+     {Answer(true), Press(GameKey::Up), Frame(), Frame(), Frame(), Release(GameKey::Up), Frame()},
+     kNone,
+     false,
+     {kUp, kUp, kUp, kNone}},
+    {"held_from_the_answer_across_frames", {Answer(true, kUp), Frame(), Frame()}, kUp, false, {kUp, kUp}},
+    {"a_tap_beside_a_held_key",
+     {Answer(true, kUp), Press(GameKey::Space), Release(GameKey::Space), Frame(), Frame()},
+     kUp,
+     false,
+     {Keys(true, false, true), kUp}},
+    {"a_tap_without_the_focus_counts_nowhere",
+     {Answer(false), Press(GameKey::Up), Release(GameKey::Up), Frame(), Gained(), Answer(true), Frame()},
+     kNone,
+     false,
+     {kNone, kNone}},
+    {"a_tap_then_the_focus_leaves_before_the_frame",
+     {Answer(true), Press(GameKey::Up), Release(GameKey::Up), Lost(), Answer(false), Frame()},
+     kNone,
+     false,
+     {kNone}},
+    {"an_answer_overrules_the_taps_before_it",
+     {Answer(true), Press(GameKey::Up), Release(GameKey::Up), Answer(true), Frame()},
+     kNone,
+     false,
+     {kNone}},
     {"repeated_presses_of_a_held_key",
      {Answer(true), Press(GameKey::Up), Press(GameKey::Up), Press(GameKey::Up)},
      kUp,
@@ -121,17 +202,35 @@ class KeyWatchCases : public testing::TestWithParam<KeyCase> {};
 
 TEST_P(KeyWatchCases, HeldKeysAfterTheSteps) {
     KeyWatch watch;
+    std::vector<HeldKeys> frames;
     for (const Step& step : GetParam().steps) {
-        if (step.isAnswer)
+        if (step.isAnswer) {
             watch.Answer(step.focused, step.now);
-        else
+        } else if (step.isFrame) {
+            frames.push_back(watch.Held());
+            watch.FrameRead();
+        } else {
             watch.Take(step.event);
+        }
     }
-    const HeldKeys held = watch.Held();
-    EXPECT_EQ(GetParam().held.up, held.up);
-    EXPECT_EQ(GetParam().held.down, held.down);
-    EXPECT_EQ(GetParam().held.space, held.space);
+    EXPECT_EQ(Text(GetParam().held), Text(watch.Held()));
     EXPECT_EQ(GetParam().needsAsking, watch.NeedsAsking());
+    std::vector<std::string> seen, expected;
+    for (const HeldKeys& keys : frames) seen.push_back(Text(keys));
+    for (const HeldKeys& keys : GetParam().frames) expected.push_back(Text(keys));
+    EXPECT_EQ(expected, seen) << "the keys each frame read";
+}
+
+// Forgetting (the window made anew) lets go of the keys held and tapped.
+TEST(KeyWatch, ForgetLetsGoOfHeldAndTappedKeys) {
+    KeyWatch watch;
+    watch.Answer(true, kUp);
+    Step tap = Press(GameKey::Space);
+    watch.Take(tap.event);
+    watch.Forget();
+    EXPECT_TRUE(watch.NeedsAsking());
+    watch.Answer(true, kNone);
+    EXPECT_EQ(Text(kNone), Text(watch.Held()));
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, KeyWatchCases, testing::ValuesIn(kCases),

@@ -6,7 +6,7 @@ __all__ = [
     "WIDTH", "HEIGHT", "CELL", "COLUMNS", "ROWS",
     "BLACK", "RED", "CYAN", "GREEN", "YELLOW",
     "SERVER_TITLE", "CLIENT_TITLE", "SERVER_BINARY", "CLIENT_BINARY",
-    "CLIENT_SCORE_BOX", "SERVER_SCORE_BOX", "MESSAGE_BOX",
+    "CLIENT_SCORE_BOX", "SERVER_SCORE_BOX", "MESSAGE_BOX", "WAITING_LINES_BOX", "BAD_ARGUMENTS_STATUS",
     "ASSETS", "STATE_FIELDS",
     "FRAME", "NOTICE_LOW", "NOTICE_HIGH",
     "START_CLIENT_PAD", "START_SERVER_PAD", "START_BALL", "FIRST_STATE",
@@ -34,6 +34,12 @@ CLIENT_BINARY = "kestrova-cliente"
 CLIENT_SCORE_BOX = (12, 10, 200, 48)
 SERVER_SCORE_BOX = (716, 10, 792, 48)
 MESSAGE_BOX = (192, 192, 792, 360)
+# The waiting screen's smaller lines under its notice: where a client can
+# connect, the join link and how to copy it.
+WAITING_LINES_BOX = (192, 372, 792, 592)
+
+# A program started with an argument it cannot use ends with this status.
+BAD_ARGUMENTS_STATUS = 2
 
 ASSETS = ("y2k.ttf", "hit.wav")
 STATE_FIELDS = 10

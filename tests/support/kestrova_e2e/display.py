@@ -187,6 +187,13 @@ class Display:
     def press(self, key):
         self._key("key", key)
 
+    def tap(self, key, hold=0.012):
+        """A quick tap: key down, `hold` seconds, key up, in one xdotool run so
+        that the hold is as short as asked, far shorter than a frame."""
+        if key not in self.GAME_KEYS:
+            raise ValueError("%r is not one of the game's keys %s" % (key, self.GAME_KEYS))
+        self.xdotool("keydown", key, "sleep", "%.3f" % hold, "keyup", key)
+
     def window_box(self, window):
         out = self.run("xwininfo", "-id", window)
         info = dict(line.strip().split(":", 1) for line in out.splitlines() if ":" in line)

@@ -55,8 +55,8 @@ class Program:
     # into a pipe, which stdout() reads without waiting, instead of into a file.
     # An installed program starts as the desktop's menu starts it: `env` then
     # holds only what a player's session gives (the display is added to it),
-    # and without a run directory it starts in / and finds its own. `args` go
-    # after the program's path: its command line.
+    # and without a run directory it starts in / and finds its own. `args`
+    # follow the program's path on its command line.
     def __init__(self, binary, run_dir, display, log_dir, wrapper=(), programs=None, desktop=None,
                  stdout_pipe=False, env=None, args=()):
         self.name = binary
@@ -72,8 +72,8 @@ class Program:
         self.stderr_path = os.path.join(log_dir, binary + ".stderr")
         self._piped = b"" if stdout_pipe else None
         with open(self.stdout_path, "wb") as out, open(self.stderr_path, "wb") as err:
-            self.proc = spawn(list(wrapper) + [programs.path(binary)] + list(args),
-                              cwd=run_dir.path if run_dir else "/", env=env, stdin=subprocess.DEVNULL,
+            self.proc = spawn(list(wrapper) + [programs.path(binary)] + list(args), cwd=run_dir.path if run_dir else "/",
+                              env=env, stdin=subprocess.DEVNULL,
                               stdout=subprocess.PIPE if stdout_pipe else out, stderr=err)
         if stdout_pipe:
             os.set_blocking(self.proc.stdout.fileno(), False)

@@ -1,0 +1,57 @@
+#include "net/NameLookup.h"
+
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <system_error>
+#include <thread>
+
+struct NameLookup::Shared {
+    std::mutex guard;
+    std::condition_variable finished;
+    bool done = false;
+    std::vector<SocketAddress> addresses;
+};
+
+// The thread holds its own start of the socket layer (Winsock needs one for
+// a lookup), so an endpoint released meanwhile never pulls it from under it.
+// A thread the system cannot start leaves a lookup that found nothing.
+NameLookup::NameLookup(const std::string& host, const LookupFunction& lookup) : _shared(std::make_shared<Shared>()) {
+    auto finish = [](Shared& shared, std::vector<SocketAddress> found) {
+        std::lock_guard<std::mutex> lock(shared.guard);
+        shared.addresses = std::move(found);
+        shared.done = true;
+        shared.finished.notify_all();
+    };
+    try {
+        std::thread([shared = _shared, host, lookup, finish] {
+            const bool started = StartSocketLayer();
+            std::vector<SocketAddress> found = started ? lookup(host) : std::vector<SocketAddress>();
+            if (started) StopSocketLayer();
+            finish(*shared, std::move(found));
+        }).detach();
+    } catch (const std::system_error&) {
+        finish(*_shared, {});
+    }
+}
+
+std::vector<SocketAddress> LookUpName(const std::string& host) {
+    return ResolveAddresses(host, 0);
+}
+
+NameLookup::~NameLookup() = default;
+
+bool NameLookup::Done() const {
+    std::lock_guard<std::mutex> lock(_shared->guard);
+    return _shared->done;
+}
+
+bool NameLookup::WaitDone(int milliseconds) const {
+    std::unique_lock<std::mutex> lock(_shared->guard);
+    return _shared->finished.wait_for(lock, std::chrono::milliseconds(milliseconds), [&] { return _shared->done; });
+}
+
+std::vector<SocketAddress> NameLookup::Addresses() const {
+    std::lock_guard<std::mutex> lock(_shared->guard);
+    return _shared->addresses;
+}

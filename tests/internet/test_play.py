@@ -312,7 +312,11 @@ class CarrierGradeNatPlay(PlayCase):
         server = self.start_server()
         line = self.internet_line(server.program)
         said = time.monotonic() - server.program.started
-        self.assertIn("NAT da operadora", line)
+        # Carrier-grade NAT when the router gives its shared outside address
+        # (miniupnpd 2.3.9 on); a router with no address of its own when it
+        # gives none (2.3.1). Never double NAT, never an address to give out.
+        self.assertIn(line, ("Internet: NAT da operadora, sem acesso de fora",
+                             "Internet: roteador sem endereco publico"))
         ended_at = time.monotonic()
         press_escape(server, self.lab)
         status, window_gone, took = self.end_within_promise(server, ended_at)

@@ -25,6 +25,8 @@ GAME_LIMIT = 200
 # mapped removed. The margin covers a loaded machine.
 CLOSE_LIMIT = 3.0
 WINDOW_LIMIT = 1.0
+# How long the router is watched after a removal for anything opened late.
+SETTLE = 0.5
 # How long a server without --internet is watched for questions to routers:
 # the server with it asks within its first second.
 QUIET_WATCH = 5.0
@@ -75,6 +77,11 @@ class PlayCase(LabCase):
         """Seconds from `since` to the lease's removal; the ruleset then
         forwards nothing either."""
         k.wait_until(lambda: self.watch.removed, timeout, "the lease's removal")
+        self.assertEqual((set(), set()), self.lab.forwarded_ports(), self.lab.ruleset())
+        # A request still on its way when the program ended must not open
+        # anything after it either.
+        time.sleep(SETTLE)
+        self.assertFalse(self.watch.leased(), "leased again after the removal")
         self.assertEqual((set(), set()), self.lab.forwarded_ports(), self.lab.ruleset())
         return self.watch.removed - since
 

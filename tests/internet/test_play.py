@@ -371,5 +371,40 @@ class StallingPlay(PlayCase):
                       exit=status, window_gone=window_gone, ended=took)
 
 
+class WindowsServer(PlayCase):
+    """The Windows server under wine, started like the Linux one inside the
+    home namespace (wine's sockets are the namespace's Linux sockets): the
+    router maps its port and the mapping goes when the window is closed or
+    Escape is pressed. The suite runs it with KESTROVA_SERVER_PROGRAMS=windows."""
+
+    def ends_well_each_way(self):
+        display = self.bench.display(window_manager=True)
+        for name, end in (("window closed", close_window), ("Escape", press_escape)):
+            with self.subTest(ending=name):
+                server = self.start_server(display=display)
+                mapped = self.wait_for_lease(server.program, timeout=60)
+                ended_at = time.monotonic()
+                end(server, self.lab)
+                status, window_gone, took = self.end_within_promise(server, ended_at)
+                removed = self.wait_for_removal(ended_at)
+                self.assertEqual(0, status)
+                self.measured(server="Windows under wine", ending=name, mapping=mapped, removal=removed,
+                              exit=status, window_gone=window_gone, ended=took)
+
+
+class WindowsServerUPnP(WindowsServer):
+    ROUTER = "upnp"
+
+    def test_mapping_and_its_removal(self):
+        self.ends_well_each_way()
+
+
+class WindowsServerNatPmp(WindowsServer):
+    ROUTER = "natpmp"
+
+    def test_mapping_and_its_removal(self):
+        self.ends_well_each_way()
+
+
 if __name__ == "__main__":
     unittest.main()

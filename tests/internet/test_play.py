@@ -37,10 +37,37 @@ def link(host, port):
     return "kestrova://%s:%d" % ("[%s]" % host if ":" in host else host, port)
 
 
+# What a sanitizer writes when it finds a fault (the sanitizer lanes build the
+# programs with AddressSanitizer and UndefinedBehaviorSanitizer, or with
+# ThreadSanitizer for the mapping's worker threads).
+SANITIZER_MARKS = ("ERROR: AddressSanitizer", "ERROR: LeakSanitizer", "runtime error:",
+                   "UndefinedBehaviorSanitizer", "WARNING: AddressSanitizer", "WARNING: ThreadSanitizer")
+
+
 class PlayCase(LabCase):
     """A lab with the game's programs: the server at home, asked to play
     over the internet; clients wherever the case puts them. A watch on the
-    router's lease of the game's port starts with each server."""
+    router's lease of the game's port starts with each server. Whatever a
+    program's sanitizer reported fails the case."""
+
+    def setUp(self):
+        super().setUp()
+        self.programs = []
+        self.addCleanup(self.check_sanitizer_reports)
+
+    def check_sanitizer_reports(self):
+        """On standard error, or in the report files the sanitizer lane asks
+        for (KESTROVA_SANITIZER_REPORTS, named after the process id)."""
+        folder = os.environ.get("KESTROVA_SANITIZER_REPORTS")
+        for program in self.programs:
+            paths = [program.stderr_path]
+            if folder and os.path.isdir(folder):
+                paths += [os.path.join(folder, n) for n in os.listdir(folder) if n.endswith(".%d" % program.pid)]
+            for path in paths:
+                with open(path, errors="replace") as f:
+                    text = f.read()
+                if path != program.stderr_path or any(mark in text for mark in SANITIZER_MARKS):
+                    self.fail("%s (pid %d) reported, in %s:\n%s" % (program.name, program.pid, path, text[-4000:]))
 
     def start_server(self, internet=True, window_manager=False, display=None):
         display = display or self.bench.display(window_manager=window_manager)
@@ -49,6 +76,7 @@ class PlayCase(LabCase):
         run_dir = self.bench.run_dir(PORT, address=None)
         server = k.side(self.bench, k.SERVER_BINARY, run_dir, display, wrapper=self.lab.wrapper("home"),
                         args=["--internet"] if internet else [])
+        self.programs.append(server.program)
         self.assertTrue(self.lab.is_inside(server.program.pid, "home"), "the server runs outside the lab")
         k.wait_until(lambda: self.listening(server.program), 15, "the server to listen")
         return server
@@ -56,6 +84,7 @@ class PlayCase(LabCase):
     def start_client(self, where, args=(), address=None):
         run_dir = self.bench.run_dir(PORT, address=address)
         client = k.side(self.bench, k.CLIENT_BINARY, run_dir, wrapper=self.lab.wrapper(where), args=list(args))
+        self.programs.append(client.program)
         self.assertTrue(self.lab.is_inside(client.program.pid, where), "the client runs outside the lab")
         return client
 
@@ -235,6 +264,7 @@ class UPnPPlay(PlayCase):
         self.addCleanup(watch.close)
         program = self.bench.start(k.SERVER_BINARY, self.bench.run_dir(PORT, address=None), self.bench.display(),
                                    wrapper=self.lab.wrapper("home"), args=["--internet"])
+        self.programs.append(program)
         status = program.wait(k.NOTICE_HIGH + MARGIN)
         time.sleep(0.1)  # the watch's last look
         self.assertFalse(watch.leased(), "a lease is left at the router")

@@ -8,7 +8,8 @@
 #   3. apt-get installs it; AppStream finds the game as a software centre
 #      does; with a fresh HOME, both menu entries' launchers play a short
 #      game against each other under Xvfb, Escape ends both with status 0,
-#      and the settings stay in the player's run folder
+#      and the settings stay in the player's run folder; a kestrova:// link
+#      opened with xdg-open starts the client, which joins the game it names
 #      (tests/packaging/test_installed.py);
 #   4. apt-get purge removes it and nothing of it is left in system folders.
 # It installs into the system (and replaces an installed kestrova package),

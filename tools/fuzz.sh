@@ -8,7 +8,7 @@
 # Usage: tools/fuzz.sh [SECONDS] [TARGET...]
 #   tools/fuzz.sh                 60 s each, every target (what CI runs)
 #   tools/fuzz.sh 3600 receive    an hour on the receive path alone
-# Targets: state_message action_message port_setting address_setting receive.
+# Targets: state_message action_message port_setting address_setting join_link receive.
 # Environment: BUILD, the build folder (default build-fuzz); CXX (default
 # clang++).
 #
@@ -19,7 +19,7 @@
 # tests/fuzz/regressions/<target>/ so every test run replays it.
 . "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 USAGE="tools/fuzz.sh [SECONDS] [TARGET...]"
-ALL_TARGETS=(state_message action_message port_setting address_setting receive)
+ALL_TARGETS=(state_message action_message port_setting address_setting join_link receive)
 count_args 0 $((1 + ${#ALL_TARGETS[@]})) "$@"
 SECONDS_EACH=${1:-60}
 [[ $SECONDS_EACH =~ ^[0-9]+$ ]] || usage_error "SECONDS must be a number: $SECONDS_EACH"

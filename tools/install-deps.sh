@@ -67,8 +67,8 @@ wine_packages() {
 group_packages() {
   case $1 in
     play) echo build-essential cmake pkg-config libsfml-dev ;;
-    test) echo libgtest-dev googletest xvfb xauth xdotool xclip imagemagick x11-utils fonts-dejavu-core python3 iproute2 procps psmisc openbox wmctrl libx11-dev \
-      miniupnpd miniupnpd-nftables nftables miniupnpc natpmpc ;;
+    test) echo libgtest-dev googletest xvfb xauth xdotool xclip imagemagick x11-utils fonts-dejavu-core python3 iproute2 nftables procps psmisc openbox wmctrl libx11-dev \
+      miniupnpd miniupnpd-nftables miniupnpc natpmpc ;;
     bench) echo libbenchmark-dev ;;
     hardening) llvm_packages clang clang-@N@ libclang-rt-@N@-dev libfuzzer-@N@-dev llvm-@N@ ;;
     windows) echo g++-mingw-w64-x86-64 zip unzip git "$(wine_packages)" ;;

@@ -29,11 +29,16 @@ void PrintTo(const HugeCase& c, std::ostream* out) {
     *out << c.name;
 }
 
+// The longest address read: 253 characters, a DNS name's limit.
+constexpr std::size_t kAddressLimit = 253;
+const std::string kZeros(kAddressLimit, '\0');
+const std::string kAddressIntoZeros = "10.1.2.3" + std::string(kAddressLimit - 8, '\0');
+
 const HugeCase kHugeCases[] = {
-    // One word of four billion zero bytes: it is cut to 15 as it is read.
-    {"AddressOfZeros", "IP-SERVIDOR.txt", "", "\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0", 15, 0},
+    // One word of four billion zero bytes: it is cut to 253 as it is read.
+    {"AddressOfZeros", "IP-SERVIDOR.txt", "", kZeros.data(), kAddressLimit, 0},
     {"AddressThenZeros", "IP-SERVIDOR.txt", "10.1.2.3\n", "10.1.2.3", 8, 0},
-    {"AddressRunningIntoZeros", "IP-SERVIDOR.txt", "10.1.2.3", "10.1.2.3\0\0\0\0\0\0\0", 15, 0},
+    {"AddressRunningIntoZeros", "IP-SERVIDOR.txt", "10.1.2.3", kAddressIntoZeros.data(), kAddressLimit, 0},
     {"PortOfZeros", "PORTA.txt", "", nullptr, 0, 80},
     {"PortThenZeros", "PORTA.txt", "27015\n", nullptr, 0, 27015},
 };

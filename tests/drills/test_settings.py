@@ -1,6 +1,6 @@
 """Settings files that are huge, binary, negative or out of range. The port's
 low 16 bits name the port; what does not read as a number gives 80; the
-address is the first word, cut to 15 characters. Each program must then do
+address is the first word, cut to 253 characters. Each program must then do
 what that setting implies, and exit 0. A missing file's line must be readable
 on standard output while the program still waits or plays."""
 

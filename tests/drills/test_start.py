@@ -28,7 +28,7 @@ class PortTaken(DrillCase):
 
 
 class AddressUnresolvable(DrillCase):
-    # At most 15 characters are read; the .invalid domain never resolves.
+    # The .invalid domain never resolves; the others are no names at all.
     CASES = ["nohost.invalid", "256.256.256.256", "-", "a..b"]
 
     def test_client_with_an_unresolvable_address(self):

@@ -61,21 +61,23 @@ def side(bench, binary, run_dir, display=None, **start_options):
     return Side(bench, program, display, display.find_window(TITLES[binary]), run_dir)
 
 
-def _side(bench, binary, port, display=None, args=(), **run_options):
+def _side(bench, binary, port, display=None, args=(), wrapper=(), **run_options):
     programs = programs_for(binary)
     display = display or bench.display()
     run_options.setdefault("assets_dir", programs.directory)
-    return side(bench, binary, bench.run_dir(port, **run_options), display, programs=programs, args=args)
+    return side(bench, binary, bench.run_dir(port, **run_options), display, programs=programs, args=args,
+                wrapper=wrapper)
 
 
-def server_side(bench, port, display=None, args=(), **run_options):
+def server_side(bench, port, display=None, args=(), wrapper=(), **run_options):
     """The real server, its window up; it may still be drawing its waiting screen.
-    On a display of its own unless one is given; `args` on its command line."""
-    return _side(bench, SERVER_BINARY, port, display, args, **run_options)
+    On a display of its own unless one is given; `args` on its command line,
+    `wrapper` before it (see Program)."""
+    return _side(bench, SERVER_BINARY, port, display, args, wrapper, **run_options)
 
 
-def client_side(bench, port, display=None, args=(), **run_options):
-    return _side(bench, CLIENT_BINARY, port, display, args, **run_options)
+def client_side(bench, port, display=None, args=(), wrapper=(), **run_options):
+    return _side(bench, CLIENT_BINARY, port, display, args, wrapper, **run_options)
 
 
 def wait_listening(program, port, timeout=15.0):

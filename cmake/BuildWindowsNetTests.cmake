@@ -1,8 +1,10 @@
 # Builds the network library and its tests for 64-bit Windows: this project
 # configured with them alone (KESTROVA_NET_ONLY, no SFML) and the mingw-w64
-# toolchain file, then net_tests built, into BINARY/tests/net/net_tests.exe.
-# The test net.windows_cross_compile runs it; windows.net_tests runs the result
-# under wine.
+# toolchain file, then net_tests and mapping_tests built, into
+# BINARY/tests/net/net_tests.exe and BINARY/tests/net/mapping/mapping_tests.exe,
+# with miniupnpc and libnatpmp from tools/build-windows-mapping.sh. The test
+# net.windows_cross_compile runs it; windows.net_tests and
+# windows.mapping_tests run the results under wine.
 #
 #   cmake -DSOURCE=<this project> -DBINARY=<build folder> -P BuildWindowsNetTests.cmake
 foreach(var SOURCE BINARY)
@@ -11,16 +13,25 @@ foreach(var SOURCE BINARY)
   endif()
 endforeach()
 
+# The port mapping's libraries, built for Windows once and kept in the cache.
+execute_process(COMMAND bash ${SOURCE}/tools/build-windows-mapping.sh
+  OUTPUT_VARIABLE mapping_prefix RESULT_VARIABLE status OUTPUT_STRIP_TRAILING_WHITESPACE)
+if(status)
+  message(FATAL_ERROR "building miniupnpc and libnatpmp for Windows failed")
+endif()
+string(REGEX REPLACE ".*\n" "" mapping_prefix "${mapping_prefix}")
+
 execute_process(
   COMMAND ${CMAKE_COMMAND} -S ${SOURCE} -B ${BINARY} -DKESTROVA_NET_ONLY=ON -DCMAKE_BUILD_TYPE=Release
-          -DCMAKE_TOOLCHAIN_FILE=${SOURCE}/cmake/mingw-w64-x86_64.cmake
+          -DCMAKE_TOOLCHAIN_FILE=${SOURCE}/cmake/mingw-w64-x86_64.cmake -DKESTROVA_MAPPING_PREFIX=${mapping_prefix}
   RESULT_VARIABLE status)
 if(status)
   message(FATAL_ERROR "configuring the Windows build of the network tests failed")
 endif()
 # Two compilers at a time: the build shares its machine with the tests.
-execute_process(COMMAND ${CMAKE_COMMAND} --build ${BINARY} --target net_tests --parallel 2 RESULT_VARIABLE status)
+execute_process(COMMAND ${CMAKE_COMMAND} --build ${BINARY} --target net_tests mapping_tests --parallel 2
+  RESULT_VARIABLE status)
 if(status)
   message(FATAL_ERROR "building the network tests for Windows failed")
 endif()
-message(STATUS "built ${BINARY}/tests/net/net_tests.exe")
+message(STATUS "built ${BINARY}/tests/net/net_tests.exe and ${BINARY}/tests/net/mapping/mapping_tests.exe")

@@ -34,6 +34,6 @@ add_subdirectory(tests/support)
 add_subdirectory(tests/net)
 
 # Only here does the Winsock file compile: a warning in it fails the build.
-foreach(target kestrova_net kestrova_test_support net_tests)
+foreach(target kestrova_net kestrova_test_support net_tests kestrova_mapping mapping_tests)
   target_compile_options(${target} PRIVATE -Werror)
 endforeach()

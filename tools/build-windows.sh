@@ -6,7 +6,8 @@
 #
 #   OUTDIR/kestrova-windows-x64/       kestrova-servidor.exe, kestrova-cliente.exe,
 #                                      openal32.dll, y2k.ttf, hit.wav, PORTA.txt,
-#                                      README.txt, licenses/
+#                                      README.txt, "Hospedar pela internet.cmd"
+#                                      (the server with --internet), licenses/
 #   OUTDIR/kestrova-windows-x64.zip    that folder
 #   OUTDIR/openal-soft-1.23.1.tar.gz   the source openal32.dll was built from,
 #                                      byte for byte, published beside the zip
@@ -27,7 +28,10 @@
 # SFML's cache) and SFML once into KESTROVA_SFML_CACHE (default OUTDIR/sfml);
 # each is reused while its source, the compiler and the flags stay the same
 # (SFML is rebuilt when OpenAL is). Point KESTROVA_SFML_CACHE outside the
-# clone to share both between checkouts.
+# clone to share both between checkouts. The port mapping's libraries,
+# miniupnpc and libnatpmp (tools/build-windows-mapping.sh, from the archives it
+# names), are built once into KESTROVA_MAPPING_CACHE (default: mapping/ in
+# SFML's cache) and linked statically.
 # BUILD is the game's build folder (default OUTDIR/build); KESTROVA_JOBS the
 # compilers run at once (default 2).
 . "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
@@ -257,6 +261,10 @@ fi
 exec 9>"$CACHE/.lock"
 flock 9
 check_openal_source
+for archive in "${KESTROVA_MINIUPNPC_SOURCE:-$THIRD_PARTY/$MINIUPNPC_ARCHIVE}" \
+               "${KESTROVA_NATPMP_SOURCE:-$THIRD_PARTY/$NATPMP_ARCHIVE}"; do
+  [ -f "$(from_start "$archive")" ] || { echo "no source archive at $archive: see tools/build-windows-mapping.sh" >&2; exit 2; }
+done
 OPENAL_KEY=$(openal_key)
 SFML_KEY=$(sfml_key)
 prepare_sfml_source
@@ -270,6 +278,9 @@ flock -u 8
 step "SFML 2.5.1 for Windows (static)"
 build_sfml
 
+step "miniupnpc 2.3.3 and libnatpmp 20230423 for Windows (static)"
+MAPPING_PREFIX=$(bash "$ROOT/tools/build-windows-mapping.sh" "${KESTROVA_MAPPING_CACHE:-$CACHE/mapping}" | tail -n 1)
+
 # --- the game --------------------------------------------------------------------
 
 step "Kestrova for Windows"
@@ -280,7 +291,7 @@ start=$SECONDS
 # their diagnostic lines show in the window they were started from.
 cmake -S "$ROOT" -B "$BUILD" -DCMAKE_TOOLCHAIN_FILE="$TOOLCHAIN" -DCMAKE_BUILD_TYPE=Release \
   -DCMAKE_LIBRARY_PATH="$CACHE/casemap" -DSFML_DIR="$CACHE/install/lib/cmake/SFML" \
-  -DSFML_STATIC_LIBRARIES=TRUE -DKESTROVA_TESTS=OFF -DKESTROVA_BENCH=OFF \
+  -DSFML_STATIC_LIBRARIES=TRUE -DKESTROVA_TESTS=OFF -DKESTROVA_BENCH=OFF -DKESTROVA_MAPPING_PREFIX="$MAPPING_PREFIX" \
   -DCMAKE_EXE_LINKER_FLAGS="-static -s -Wl,--no-insert-timestamp -L$CACHE/casemap" >"$OUT/configure.log" \
   || { cat "$OUT/configure.log"; exit 1; }
 openal_lib=$(sed -n 's/^OpenAL_LIB:FILEPATH=//p' "$BUILD/CMakeCache.txt")
@@ -307,8 +318,11 @@ crlf() {
 }
 printf '27015\r\n' >"$DIST/PORTA.txt"
 crlf "$ROOT/packaging/windows/README.txt" "$DIST/README.txt"
+crlf "$ROOT/packaging/windows/Hospedar pela internet.cmd" "$DIST/Hospedar pela internet.cmd"
 crlf "$ROOT/assets/y2k.ttf.LICENSE" "$DIST/licenses/y2k.ttf.txt"
 crlf "$SFML_SRC/license.md" "$DIST/licenses/SFML.txt"
+crlf "$MAPPING_PREFIX/licenses/miniupnpc-LICENSE.txt" "$DIST/licenses/miniupnpc.txt"
+crlf "$MAPPING_PREFIX/licenses/libnatpmp-LICENSE.txt" "$DIST/licenses/libnatpmp.txt"
 for notice in "$ROOT"/packaging/windows/licenses/*.txt; do
   crlf "$notice" "$DIST/licenses/$(basename "$notice")"
 done

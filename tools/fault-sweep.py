@@ -2,9 +2,9 @@
 """Breaks the game's rules one fault at a time and tells which fast test notices.
 
 Each fault below is one small change to the rules of play, the paddles, the
-ball or the two messages: a statement dropped, a comparison flipped, a
-constant shifted by one, a branch swapped or a sign changed. A fault that no
-test notices is a rule nobody guards.
+ball, the two messages, the waits, the window or the key watch: a statement
+dropped, a comparison flipped, a constant shifted by one, a branch swapped or
+a sign changed. A fault that no test notices is a rule nobody guards.
 
 A fault is anchored to the C++ function, method or constant it lives in, by
 the name the code gives it (Field::UpdateServer, Peggle::Update,

@@ -4,7 +4,8 @@
 # Safe to run again: apt-get skips what is already there.
 #
 # Usage: tools/install-deps.sh [group...]     (no group: all of them)
-#   play       build and play: compiler, CMake, SFML
+#   play       build and play: compiler, CMake, SFML, and miniupnpc and
+#              libnatpmp for opening the port on the home router
 #   test       the test suite: GoogleTest, Xvfb and the tools that drive and
 #              capture the windows and read the clipboard (xclip), a window
 #              manager (openbox, wmctrl) and
@@ -66,7 +67,7 @@ wine_packages() {
 
 group_packages() {
   case $1 in
-    play) echo build-essential cmake pkg-config libsfml-dev ;;
+    play) echo build-essential cmake pkg-config libsfml-dev libminiupnpc-dev libnatpmp-dev ;;
     test) echo libgtest-dev googletest xvfb xauth xdotool xclip imagemagick x11-utils fonts-dejavu-core python3 iproute2 nftables procps psmisc openbox wmctrl libx11-dev \
       miniupnpd miniupnpd-nftables miniupnpc natpmpc ;;
     bench) echo libbenchmark-dev ;;

@@ -35,7 +35,8 @@
 #                                  the run-time options, the leak suppressions
 #                                  and the GL driver shim (built into FOLDER);
 #                                  with REPORTS, reports also go to files there
-# Third party SFML_ARCHIVE, OPENAL_ARCHIVE  the source archives' names
+# Third party SFML_ARCHIVE, OPENAL_ARCHIVE, MINIUPNPC_ARCHIVE, NATPMP_ARCHIVE
+#                                  the source archives' names
 #             THIRD_PARTY          where a machine keeps them beside the clone
 #             CACHE_HOME           where builds outlive a checkout
 #             find_sfml_source     KESTROVA_SFML_SOURCE, or the copy in
@@ -174,6 +175,8 @@ sanitizer_env() {
 
 SFML_ARCHIVE=SFML-2.5.1-mingw-x64-source.tar.gz
 OPENAL_ARCHIVE=openal-soft-1.23.1.tar.gz
+MINIUPNPC_ARCHIVE=miniupnpc-2.3.3.tar.gz
+NATPMP_ARCHIVE=libnatpmp-20230423.tar.gz
 THIRD_PARTY=$(realpath -m "$ROOT/../shared/third_party")
 CACHE_HOME=${XDG_CACHE_HOME:-$HOME/.cache}/kestrova
 

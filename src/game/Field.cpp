@@ -1,6 +1,7 @@
 #include "game/Field.h"
 
 #include "game/GameWindow.h"
+#include "game/StopSignals.h"
 #include "net/Cliente.h"
 #include "net/Servidor.h"
 #include "pieces/ClientPad.h"
@@ -91,6 +92,7 @@ bool Field::IsWindowOpen() const {
 bool Field::TakeEvents() {
     if (!_window) return true;
     WindowEvent event;
+    if (StopSignalled()) return false;
     while (NextEvent(*_window, event)) {
         if (event.kind == WindowEvent::Kind::Closed) return false;
         if (event.kind == WindowEvent::Kind::KeyPressed && event.key == GameKey::Escape) return false;

@@ -1,5 +1,6 @@
 #include "game/Opening.h"
 
+#include "game/InternetPlay.h"
 #include "net/Cliente.h"
 #include "net/Connection.h"
 #include "net/LocalAddresses.h"
@@ -83,11 +84,17 @@ Opened Opening::Serve() {
     if (listening) {
         _inputs.lan = _findAddresses();
         _inputs.port = _servidor->Porta();
+        // Asked only with --internet, and only once the port is ours: a port
+        // that cannot be bound opens nothing on the router.
+        if (WantsInternet()) {
+            _internet = std::make_unique<InternetPlay>(_inputs.port, _inputs.lan, _mappingCalls);
+            SetPulse([this](WaitingInputs& inputs) { _internet->Pulse(inputs); });
+            Pulse();
+        }
         ShowLines();
     }
     _screen.draw();
     if (listening) {
-        // With --internet (WantsInternet), the router's mapping sets the pulse here.
         _waiting = true;
         _servidor->Aguardar([this] {
             Pulse();
@@ -159,6 +166,10 @@ void Opening::Pulse() {
 
 void Opening::SetAddressSource(std::vector<LocalAddress> (*find)()) {
     _findAddresses = find;
+}
+
+void Opening::SetMappingCalls(const PortMapping::Calls& calls) {
+    _mappingCalls = calls;
 }
 
 const WaitingLines& Opening::GetWaitingLines() const {

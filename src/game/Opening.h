@@ -12,6 +12,7 @@
 #include "net/Arguments.h"
 #include "net/Endpoints.h"
 #include "net/Waiting.h"
+#include "net/mapping/PortMapping.h"
 #include "screen/Media.h"
 
 #include <functional>
@@ -20,6 +21,7 @@
 #include <vector>
 
 class Cliente;
+class InternetPlay;
 class Servidor;
 
 // What a program was started with; each role reads its own half.
@@ -77,6 +79,8 @@ public:
 
     // The waiting screen's inputs; tests hand in their own addresses.
     void SetAddressSource(std::vector<LocalAddress> (*find)());
+    // The calls internet play asks the router with; tests hand in fake routers.
+    void SetMappingCalls(const PortMapping::Calls& calls);
     const WaitingLines& GetWaitingLines() const;
 
 private:
@@ -89,6 +93,9 @@ private:
     Launch _launch;
     OpeningScreen _screen;
     std::unique_ptr<Servidor> _servidor;
+    // With --internet, from the bound port to the end of the run.
+    std::unique_ptr<InternetPlay> _internet;
+    PortMapping::Calls _mappingCalls = PortMapping::Libraries();
     std::unique_ptr<Cliente> _cliente;
     std::function<void(WaitingInputs&)> _pulse;
     std::vector<LocalAddress> (*_findAddresses)();

@@ -29,8 +29,9 @@ constexpr int kStateCheck = 666;
 // "2,32,97,32,50,37,0,0,0,666\r\n"
 std::string BuildStateMessage(const WireState& state);
 // Reads the first state of the text into `state`. False, leaving `state` as
-// it was, when the tenth number is not the check value: a text cut short or
-// read from the middle of a message. The separators are skipped, not checked.
+// it was, when the tenth number is not the check value (a text cut short or
+// read from the middle of a message) or a number does not fit an int. The
+// separators are skipped, not checked.
 bool ParseStateMessage(const std::string& text, WireState& state);
 
 // The client's paddle move: "1\r\n" (up), "-1\r\n" (down) or "0\r\n".

@@ -2,7 +2,10 @@
 12-ms tap against a 67-ms frame) still counts in the next frame. Ten taps of
 Up move the client's paddle ten rows; one tap of Space serves; a tap while the
 window lacks the focus counts nowhere. Real programs, each on its own
-display, through a recording relay."""
+display, through a recording relay that hands the server one action a state:
+on a busy machine a server a frame behind reads two actions at once and acts
+on the first, which would lose a tap's one frame of Up after the keys had
+done their part."""
 
 import unittest
 
@@ -26,7 +29,7 @@ CLIENT_ROW, BALL = 1, slice(4, 6)
 class Taps(k.KestrovaTestCase):
     def setUp(self):
         super().setUp()
-        self.server, self.client, self.relay = k.real_pair(self.bench)
+        self.server, self.client, self.relay = k.real_pair(self.bench, paced=True)
         self.relay.states.wait_for(3, 10)
 
     def latest_state(self):

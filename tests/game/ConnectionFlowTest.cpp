@@ -3,6 +3,7 @@
 // whether the closing pause is taken, and what crosses the wire.
 
 #include "FieldFixture.h"
+#include "NoticeLog.h"
 #include "net/SocketPlatform.h"
 #include "support/RawPeer.h"
 #include "support/TempFolder.h"
@@ -21,20 +22,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 using V = sf::Vector2i;
-
-// Stands in the notice log for the 5 s pause, at the moment it is taken.
-const char* const kPause = "<5 s pause>";
-
-std::vector<std::string>& NoticeLog() {
-    static std::vector<std::string> log;
-    return log;
-}
-void RecordNotice(const std::string& notice) {
-    NoticeLog().push_back(notice);
-}
-void RecordPause(const KeepWaiting&) {
-    NoticeLog().push_back(kPause);
-}
 
 enum class Way {
     ServerGameToTen,  // a client connects and the server's point makes it 10
@@ -183,7 +170,7 @@ TEST_P(ConnectionFlowTest, NoticesPauseAndWire) {
     auto field = std::make_unique<Field>(target, c.amIServer);
     field->SetKeySource(&keys);
     field->GetPeggle().SetHitSoundPlayer(HitSounds::Record);
-    field->SetNoticeSeam(NoticeSeam{RecordNotice, RecordPause});
+    field->SetNoticeSeam(RecordingNotices());
 
     std::uint16_t port = 0;
     SocketHandle held = kInvalidSocket;

@@ -2,6 +2,7 @@
 // ends there, at once, without a notice to read or its pause. A real window on
 // the display, closed as a window manager closes it: a WM_DELETE_WINDOW message.
 
+#include "NoticeLog.h"
 #include "game/Field.h"
 #include "game/GameWindow.h"
 #include "support/Deadline.h"
@@ -15,17 +16,6 @@
 #include <vector>
 
 namespace {
-
-std::vector<std::string>& NoticeLog() {
-    static std::vector<std::string> log;
-    return log;
-}
-void RecordNotice(const std::string& notice) {
-    NoticeLog().push_back(notice);
-}
-void RecordPause(const KeepWaiting&) {
-    NoticeLog().push_back("<5 s pause>");
-}
 
 // Asks the window to close, as the title bar's close button does.
 bool AskToClose(sf::WindowHandle window) {
@@ -52,7 +42,7 @@ TEST_F(LeavingTest, ClosingTheWindowWhileTheServerWaitsEndsTheRunAtOnce) {
     NoticeLog().clear();
     GameWindow window("Kestrova - Servidor");
     Field field(window, 1);
-    field.SetNoticeSeam(NoticeSeam{RecordNotice, RecordPause});
+    field.SetNoticeSeam(RecordingNotices());
     ASSERT_TRUE(AskToClose(window.Get().getSystemHandle()));
     const Clock::time_point start = Clock::now();
     field.Run();

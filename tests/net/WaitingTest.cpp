@@ -93,6 +93,28 @@ void ExpectTendedAndLeft(const Player& player, double seconds, int leaveAfter) {
     EXPECT_LT(seconds, leaveAfter * kHeardWithin);
 }
 
+// A notice's pause (first: a wait that never tends the window hangs the
+// waits below): as long as asked, the window tended between its slices,
+// and over at once when the player leaves.
+TEST(PauseInSlices, LastsItsTimeWithThePlayerHeard) {
+    Player player(1000000);
+    const Clock::time_point start = Clock::now();
+    EXPECT_TRUE(PauseInSlices(600, player.Tend()));
+    const double seconds = SecondsSince(start);
+    EXPECT_GE(seconds, 0.6);
+    EXPECT_LT(seconds, 0.6 + kHeardWithin);
+    EXPECT_GE(player.Calls(), 6);
+    EXPECT_LE(player.Calls(), MostCallsIn(seconds));
+    EXPECT_LT(player.LongestGap(), kHeardWithin);
+}
+
+TEST(PauseInSlices, EndsWhenThePlayerLeaves) {
+    Player player(3);
+    const Clock::time_point start = Clock::now();
+    EXPECT_FALSE(PauseInSlices(5000, player.Tend()));
+    ExpectTendedAndLeft(player, SecondsSince(start), 3);
+}
+
 using WaitingTest = EndpointTest;
 
 // The player leaves a server that waits for its client: the port is free at once.
@@ -199,32 +221,12 @@ TEST_P(ConnectLimitTest, ConnectNobodyAnswersGivesUpAtItsLimit) {
     const double seconds = SecondsSince(start);
     EXPECT_GE(seconds, c.limitMilliseconds / 1000.0 - 0.1);
     EXPECT_LT(seconds, c.limitMilliseconds / 1000.0 + 1.0);
+    EXPECT_GE(player.Calls(), c.limitMilliseconds / kWaitSliceMilliseconds / 2) << "the player heard all along";
     EXPECT_LT(player.LongestGap(), kHeardWithin);
     EXPECT_LE(player.Calls(), MostCallsIn(seconds));
 }
 
 INSTANTIATE_TEST_SUITE_P(Limits, ConnectLimitTest, testing::ValuesIn(kLimits),
                          [](const testing::TestParamInfo<LimitCase>& info) { return std::string(info.param.name); });
-
-// A notice's pause: as long as asked, the window tended between its slices,
-// and over at once when the player leaves.
-TEST(PauseInSlices, LastsItsTimeWithThePlayerHeard) {
-    Player player(1000000);
-    const Clock::time_point start = Clock::now();
-    EXPECT_TRUE(PauseInSlices(600, player.Tend()));
-    const double seconds = SecondsSince(start);
-    EXPECT_GE(seconds, 0.6);
-    EXPECT_LT(seconds, 0.6 + kHeardWithin);
-    EXPECT_GE(player.Calls(), 6);
-    EXPECT_LE(player.Calls(), MostCallsIn(seconds));
-    EXPECT_LT(player.LongestGap(), kHeardWithin);
-}
-
-TEST(PauseInSlices, EndsWhenThePlayerLeaves) {
-    Player player(3);
-    const Clock::time_point start = Clock::now();
-    EXPECT_FALSE(PauseInSlices(5000, player.Tend()));
-    ExpectTendedAndLeft(player, SecondsSince(start), 3);
-}
 
 }  // namespace

@@ -96,6 +96,16 @@ class InstalledGame(k.KestrovaTestCase):
         self.assertEqual(["x-scheme-handler/kestrova"], [m for m in client["MimeType"].split(";") if m])
         self.assertEqual("%u", client["Exec"].split()[-1])
 
+    def test_server_hosts_over_the_internet_from_the_menu(self):
+        entry = self.entries["kestrova-servidor"]
+        self.assertEqual(["internet"], [a for a in entry.get("Actions", "").split(";") if a])
+        parser = configparser.ConfigParser(interpolation=None)
+        parser.optionxform = str
+        parser.read([p for p in self.files if p.endswith("kestrova-servidor.desktop")])
+        action = parser["Desktop Action internet"]
+        self.assertEqual("Host over the internet", action["Name"])
+        self.assertEqual(entry["Exec"] + " --internet", action["Exec"])
+
     def test_software_centre_entry(self):
         self.assertIn("/usr/share/metainfo/%s.metainfo.xml" % COMPONENT, self.files)
         if not shutil.which("appstreamcli"):

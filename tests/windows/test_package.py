@@ -19,12 +19,13 @@ EXPECTED = {
     "PORTA.txt", "README.txt",
     "licenses/README.txt", "licenses/Kestrova.txt", "licenses/SFML.txt", "licenses/OpenAL-Soft.txt",
     "licenses/OpenAL-Soft-COPYING.txt", "licenses/FreeType.txt", "licenses/ogg-vorbis.txt", "licenses/FLAC.txt",
-    "licenses/y2k.ttf.txt", "licenses/mingw-w64.txt",
+    "licenses/y2k.ttf.txt", "licenses/mingw-w64.txt", "licenses/miniupnpc.txt", "licenses/libnatpmp.txt",
+    "Hospedar pela internet.cmd",
 }
 OPENAL_SOURCE = "openal-soft-1.23.1.tar.gz"
 # What any Windows since 7 has.
 WINDOWS_DLLS = {"kernel32.dll", "user32.dll", "gdi32.dll", "advapi32.dll", "msvcrt.dll", "winmm.dll",
-                "ws2_32.dll", "opengl32.dll", "ole32.dll", "shell32.dll"}
+                "ws2_32.dll", "opengl32.dll", "ole32.dll", "shell32.dll", "iphlpapi.dll"}
 # Which notice names each bundled piece.
 NOTICES = (
     ("licenses/Kestrova.txt", "Copyright (c) 2026 Kestrova developers"),
@@ -38,6 +39,8 @@ NOTICES = (
     ("licenses/FLAC.txt", "Josh Coalson"),
     ("licenses/y2k.ttf.txt", "Liberation"),
     ("licenses/mingw-w64.txt", "mingw-w64 project"),
+    ("licenses/miniupnpc.txt", "Thomas BERNARD"),
+    ("licenses/libnatpmp.txt", "Thomas BERNARD"),
 )
 
 
@@ -95,6 +98,14 @@ class Package(unittest.TestCase):
             self.assertLessEqual(dlls, WINDOWS_DLLS | {"openal32.dll"}, program)
             self.assertIn("openal32.dll", dlls, program)
 
+    def test_internet_hosting_starts_the_server_with_internet_play(self):
+        # A double click runs it from this folder and leaves no console behind.
+        script = self.read("Hospedar pela internet.cmd")
+        self.assertTrue(script.endswith("\r\n") and "\n" not in script.replace("\r\n", ""), "CRLF lines")
+        lines = script.split("\r\n")
+        self.assertIn('cd /d "%~dp0"', lines)
+        self.assertIn('start "" kestrova-servidor.exe --internet', lines)
+
     def test_openal_is_our_own_build_needing_only_windows(self):
         path = os.path.join(self.folder, "openal32.dll")
         # No MinGW runtime DLL (libwinpthread-1.dll, libgcc_s, libstdc++):
@@ -135,7 +146,8 @@ class Package(unittest.TestCase):
     def test_texts_tell_players_what_to_start_and_carry_every_notice(self):
         readme = self.read("README.txt")
         for needed in ("kestrova-servidor.exe", "kestrova-cliente.exe", "Start the server first", "Firewall",
-                       "PORTA.txt", "IP-SERVIDOR.txt", "27015", "licenses", "MIT licence", OPENAL_SOURCE):
+                       "PORTA.txt", "IP-SERVIDOR.txt", "27015", "licenses", "MIT licence", OPENAL_SOURCE,
+                       "Hospedar pela internet.cmd"):
             self.assertIn(needed, readme)
         for name, text in NOTICES:
             self.assertIn(text, self.read(name), name)

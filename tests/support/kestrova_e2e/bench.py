@@ -81,8 +81,8 @@ class Bench:
         s = ScriptedServer(port, silent=silent)
         return self._own(s, s.close)
 
-    def relay(self, server_port):
-        r = Relay(server_port)
+    def relay(self, server_port, paced=False):
+        r = Relay(server_port, paced)
         return self._own(r, r.close)
 
     def listener(self, port):

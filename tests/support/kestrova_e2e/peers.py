@@ -244,10 +244,19 @@ class ScriptedServer:
 
 class Relay:
     """Sits between a real client and a real server on loopback, forwarding the
-    bytes untouched and recording every line with its arrival time."""
+    bytes untouched and recording every line with its arrival time.
 
-    def __init__(self, server_port):
+    A paced relay hands the server one action for each state it sent, as the
+    server reads them: the client's actions never reach the server two at a
+    time, when the server (a frame behind on a busy machine) would act on the
+    first alone. Every action the client sends is then one the server acts on."""
+
+    def __init__(self, server_port, paced=False):
         self.server_port = server_port
+        self.paced = paced
+        self._pace_lock = threading.Lock()
+        self._credits = self._passed = 0
+        self._server = None
         self.states = LineLog()   # server to client
         self.actions = LineLog()  # client to server
         self._listener = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
@@ -271,8 +280,30 @@ class Relay:
             self.states.close()
             self.actions.close()
             return
-        threading.Thread(target=_pump, args=(server, self.states, None, client), daemon=True).start()
-        _pump(client, self.actions, None, server)
+        if not self.paced:
+            threading.Thread(target=_pump, args=(server, self.states, None, client), daemon=True).start()
+            _pump(client, self.actions, None, server)
+            return
+        self._server = server
+        threading.Thread(target=_pump, args=(server, self.states, self._state_passed, client), daemon=True).start()
+        _pump(client, self.actions, self._pace)
+        _shut(server, socket.SHUT_WR)
+
+    def _state_passed(self):
+        with self._pace_lock:
+            self._credits += 1
+        self._pace()
+
+    def _pace(self):
+        with self._pace_lock:
+            actions = self.actions.texts()
+            while self._credits > 0 and self._passed < len(actions):
+                try:
+                    self._server.sendall(actions[self._passed].encode())
+                except OSError:
+                    return
+                self._passed += 1
+                self._credits -= 1
 
     def close(self):
         for s in [self._listener] + self._socks:

@@ -122,13 +122,13 @@ def client_with_scripted_server(bench, actions=0, timeout=10, **side_options):
     return client, peer
 
 
-def real_pair(bench, relay=True, display=None):
+def real_pair(bench, relay=True, display=None, paced=False):
     """A real server and a real client, each on its own display unless one
-    is given for both, connected through a recording relay when asked.
-    Returns (server, client, relay)."""
+    is given for both, connected through a recording relay when asked (a
+    paced one: see Relay). Returns (server, client, relay)."""
     server = listening_server(bench, display=display)
     port = server.run_dir.port
-    between = bench.relay(port) if relay else None
+    between = bench.relay(port, paced) if relay else None
     client = client_side(bench, between.port if relay else port, display=display)
     return server, client, between
 

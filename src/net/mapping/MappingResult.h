@@ -1,0 +1,63 @@
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <string>
+
+// What the server learns from asking its router to open its port to the
+// internet: one result for the screen and the join link, whichever protocol
+// answered.
+
+// The clock every step of the asking runs on; the tests hand in their own times.
+using MappingClock = std::chrono::steady_clock;
+using MappingTime = MappingClock::time_point;
+
+enum class MappingProtocol { None, NatPmp, Upnp };
+
+enum class MappingOutcome {
+    Asking,     // still waiting for a router
+    Mapped,     // the router forwards outsideAddress:outsidePort to the server
+    NoRouter,   // no router answered either protocol
+    Refused,    // a router answered and would not open the port
+    NotPublic,  // the router's own outside address is private or shared: double NAT, carrier-grade NAT
+};
+
+struct MappingResult {
+    MappingOutcome outcome = MappingOutcome::Asking;
+    // Mapped: the address and port to give out. NotPublic: the router's
+    // outside address when it told it, else empty.
+    std::string outsideAddress;
+    uint16_t outsidePort = 0;
+    MappingProtocol protocol = MappingProtocol::None;
+    // An IPv6 firewall pinhole is open for the server's global IPv6 address.
+    bool pinholeOpen = false;
+};
+
+bool operator==(const MappingResult& a, const MappingResult& b);
+inline bool operator!=(const MappingResult& a, const MappingResult& b) {
+    return !(a == b);
+}
+
+// Where one protocol's asking stands; the two protocols' machines share it.
+enum class ProtocolState {
+    Idle,       // nothing asked, nothing mapped
+    Asking,     // asked, no answer yet
+    Mapped,     // mapped (and renewed while wanted)
+    NoAnswer,   // no router of this protocol answered
+    Refused,    // the router answered no
+    NotPublic,  // the router's outside address is not a public one
+    Removing,   // the mapping is being taken away
+};
+
+struct ProtocolStatus {
+    ProtocolState state = ProtocolState::Idle;
+    std::string outsideAddress;
+    uint16_t outsidePort = 0;
+    bool pinholeOpen = false;
+};
+
+// True for an IPv4 address that players on the internet can reach: not
+// private (RFC 1918), not shared (carrier-grade NAT, 100.64.0.0/10), not
+// loopback, link-local, documentation, benchmarking, multicast or reserved.
+// False for anything that is not a dotted IPv4 address.
+bool IsPublicIPv4(const std::string& address);

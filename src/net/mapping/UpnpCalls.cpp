@@ -1,0 +1,121 @@
+// The UPnP machine's calls into miniupnpc, all blocking; they run on its
+// worker thread.
+#include "net/mapping/UpnpGateway.h"
+
+#include <miniupnpc/upnpcommands.h>
+
+#include <new>
+#include <string>
+
+namespace {
+
+struct Gateway {
+    UPNPUrls urls{};
+    IGDdatas data{};
+};
+
+Gateway* Of(void* gateway) {
+    return static_cast<Gateway*>(gateway);
+}
+
+const char kDescription[] = "Kestrova";
+
+// The internet gateways and their connection services, asked for all at
+// once: the discovery then waits its delay once, not once a type.
+const char* const kGatewayTypes[] = {
+    "urn:schemas-upnp-org:device:InternetGatewayDevice:1", "urn:schemas-upnp-org:device:InternetGatewayDevice:2",
+    "urn:schemas-upnp-org:service:WANIPConnection:1",      "urn:schemas-upnp-org:service:WANIPConnection:2",
+    "urn:schemas-upnp-org:service:WANPPPConnection:1",     nullptr,
+};
+
+void* Find(int delayMilliseconds, bool ipv6, UpnpGatewayFound* found) {
+    int error = 0;
+    // No minissdpd: the answer must come from the network the game is on.
+    UPNPDev* devices = upnpDiscoverDevices(kGatewayTypes, delayMilliseconds, nullptr, "", UPNP_LOCAL_PORT_ANY,
+                                           ipv6 ? 1 : 0, 2, &error, 1);
+    if (!devices) return nullptr;
+    Gateway* gateway = new (std::nothrow) Gateway;
+    if (!gateway) {
+        freeUPNPDevlist(devices);
+        return nullptr;
+    }
+    char lan[64] = "";
+    found->kind = FindValidGateway(devices, &gateway->urls, &gateway->data, lan, sizeof lan, &found->wanAddress);
+    freeUPNPDevlist(devices);
+    if (found->kind == UpnpGatewayKind::None) {
+        delete gateway;
+        return nullptr;
+    }
+    found->lanAddress = lan;
+    found->hasPinholes = gateway->urls.controlURL_6FC && gateway->urls.controlURL_6FC[0] != '\0' &&
+                         gateway->data.IPv6FC.servicetype[0] != '\0';
+    return gateway;
+}
+
+void Release(void* gateway) {
+    FreeUPNPUrls(&Of(gateway)->urls);
+    delete Of(gateway);
+}
+
+int OutsideAddress(void* gateway, std::string* address) {
+    char text[40] = "";
+    const int code = UPNP_GetExternalIPAddress(Of(gateway)->urls.controlURL, Of(gateway)->data.first.servicetype, text);
+    *address = text;
+    return code;
+}
+
+int AddMapping(void* gateway, uint16_t outsidePort, uint16_t port, const std::string& lanAddress, uint32_t lease) {
+    const std::string outside = std::to_string(outsidePort), inside = std::to_string(port),
+                      leaseText = std::to_string(lease);
+    return UPNP_AddPortMapping(Of(gateway)->urls.controlURL, Of(gateway)->data.first.servicetype, outside.c_str(),
+                               inside.c_str(), lanAddress.c_str(), kDescription, "TCP", nullptr, leaseText.c_str());
+}
+
+int AddAnyMapping(void* gateway, uint16_t outsidePort, uint16_t port, const std::string& lanAddress, uint32_t lease,
+                  uint16_t* given) {
+    const std::string outside = std::to_string(outsidePort), inside = std::to_string(port),
+                      leaseText = std::to_string(lease);
+    char reserved[8] = "";
+    const int code = UPNP_AddAnyPortMapping(Of(gateway)->urls.controlURL, Of(gateway)->data.first.servicetype,
+                                            outside.c_str(), inside.c_str(), lanAddress.c_str(), kDescription, "TCP",
+                                            nullptr, leaseText.c_str(), reserved);
+    // The router's answer is text from the network: a port, or nothing.
+    unsigned long value = 0;
+    int digits = 0;
+    for (const char* c = reserved; *c >= '0' && *c <= '9' && digits < 5; ++c, ++digits) value = value * 10 + (*c - '0');
+    *given = (value >= 1 && value <= 65535) ? static_cast<uint16_t>(value) : 0;
+    return code;
+}
+
+int DeleteMapping(void* gateway, uint16_t outsidePort) {
+    const std::string outside = std::to_string(outsidePort);
+    return UPNP_DeletePortMapping(Of(gateway)->urls.controlURL, Of(gateway)->data.first.servicetype, outside.c_str(),
+                                  "TCP", nullptr);
+}
+
+int AddPinhole(void* gateway, const std::string& address, uint16_t port, uint32_t lease, std::string* id) {
+    const std::string inside = std::to_string(port), leaseText = std::to_string(lease);
+    char unique[8] = "";
+    // Any remote host and port; protocol 6 is TCP.
+    const int code = UPNP_AddPinhole(Of(gateway)->urls.controlURL_6FC, Of(gateway)->data.IPv6FC.servicetype, "empty",
+                                     "0", address.c_str(), inside.c_str(), "6", leaseText.c_str(), unique);
+    *id = code == 0 ? unique : "";
+    return code;
+}
+
+int UpdatePinhole(void* gateway, const std::string& id, uint32_t lease) {
+    const std::string leaseText = std::to_string(lease);
+    return UPNP_UpdatePinhole(Of(gateway)->urls.controlURL_6FC, Of(gateway)->data.IPv6FC.servicetype, id.c_str(),
+                              leaseText.c_str());
+}
+
+int DeletePinhole(void* gateway, const std::string& id) {
+    return UPNP_DeletePinhole(Of(gateway)->urls.controlURL_6FC, Of(gateway)->data.IPv6FC.servicetype, id.c_str());
+}
+
+}  // namespace
+
+UpnpCalls MiniupnpcCalls() {
+    return UpnpCalls{Find,          Release,    OutsideAddress, AddMapping,   AddAnyMapping,
+                     DeleteMapping, AddPinhole, UpdatePinhole,  DeletePinhole};
+}

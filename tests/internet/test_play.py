@@ -23,8 +23,13 @@ PORT = 27015
 GAME_LIMIT = 200
 # The promise to close: the window at once, the process within 3 s, what it
 # mapped removed. The margin covers a loaded machine.
-CLOSE_LIMIT = 3.0
-WINDOW_LIMIT = 1.0
+# Under a sanitizer (tools/sanitize.sh names its report folder), which slows
+# every program several times over, the bounds are three times as wide: the
+# lane is there for the reports, the plain build keeps the promise itself.
+SLOWER = 3.0 if os.environ.get("KESTROVA_SANITIZER_REPORTS") else 1.0
+CLOSE_LIMIT = 3.0 * SLOWER
+WINDOW_LIMIT = 1.0 * SLOWER
+ANSWER_LIMIT = 1.0 * SLOWER  # a window manager's ping
 # How long the router is watched after a removal for anything opened late.
 SETTLE = 0.5
 # How long a server without --internet is watched for questions to routers:
@@ -329,7 +334,7 @@ class SilentPlay(PlayCase):
         server = self.start_server()
         line = self.internet_line(server.program)
         said = time.monotonic() - server.program.started
-        self.assertIn("nenhum roteador respondeu", line)
+        self.assertEqual("Internet: nenhum roteador respondeu.", line)
         # The other computer at home joins as before: from the settings files.
         client = self.start_client("next", address=HOME)
         k.steer_to_the_ends(server, client)
@@ -352,8 +357,8 @@ class CarrierGradeNatPlay(PlayCase):
         # Carrier-grade NAT when the router gives its shared outside address
         # (miniupnpd 2.3.9 on); a router with no address of its own when it
         # gives none (2.3.1). Never double NAT, never an address to give out.
-        self.assertIn(line, ("Internet: NAT da operadora, sem acesso de fora",
-                             "Internet: roteador sem endereco publico"))
+        self.assertIn(line, ("Internet: NAT da operadora, sem acesso de fora.",
+                             "Internet: roteador sem endereco publico."))
         ended_at = time.monotonic()
         press_escape(server, self.lab)
         status, window_gone, took = self.end_within_promise(server, ended_at)
@@ -388,10 +393,10 @@ class StallingPlay(PlayCase):
         server = self.start_server(window_manager=True)
         pings = []
         while time.monotonic() - server.program.started < 6 and server.program.running():
-            pings.append(server.display.ping(server.window))
+            pings.append(server.display.ping(server.window, ANSWER_LIMIT))
             time.sleep(0.2)
         self.assertNotIn(None, pings, "a ping went unanswered while the server asked the router")
-        self.assertLess(max(pings), 1.0)
+        self.assertLessEqual(max(pings), ANSWER_LIMIT)
         still_asking = "nenhum" not in server.program.stdout() and "recusou" not in server.program.stdout()
         ended_at = time.monotonic()
         press_escape(server, self.lab)

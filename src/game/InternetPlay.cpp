@@ -1,7 +1,6 @@
 #include "game/InternetPlay.h"
 
 #include "game/StopSignals.h"
-#include "net/SocketPlatform.h"
 #include "net/mapping/MappingLine.h"
 
 std::string FirstIPv6(const std::vector<LocalAddress>& lan) {
@@ -15,12 +14,6 @@ void ShowMapping(const MappingResult& result, WaitingInputs& inputs) {
     inputs.internetLine = MappingLine(result);
     inputs.hasOutside = result.outcome == MappingOutcome::Mapped;
     inputs.outside = inputs.hasOutside ? PublicEndpoint{result.outsideAddress, result.outsidePort} : PublicEndpoint{};
-}
-
-InternetPlay::SocketLayerHold::SocketLayerHold() : started(StartSocketLayer()) {}
-
-InternetPlay::SocketLayerHold::~SocketLayerHold() {
-    if (started) StopSocketLayer();
 }
 
 InternetPlay::InternetPlay(std::uint16_t port, const std::vector<LocalAddress>& lan, PortMapping::Calls calls)

@@ -26,18 +26,6 @@ public:
     void Pulse(WaitingInputs& inputs);
 
 private:
-    // The socket layer stays started for as long as the mapping lives: on
-    // Windows the game's own sockets stop it (WSACleanup) as they close, and
-    // the mapping's last calls, taking away what the router opened, come
-    // after them. Declared before the mapping, so it goes after it.
-    struct SocketLayerHold {
-        SocketLayerHold();
-        ~SocketLayerHold();
-        SocketLayerHold(const SocketLayerHold&) = delete;
-        SocketLayerHold& operator=(const SocketLayerHold&) = delete;
-        bool started;
-    };
-    SocketLayerHold _sockets;
     PortMapping _mapping;
 };
 

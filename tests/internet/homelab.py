@@ -11,7 +11,9 @@ expects, in the router namespace; what it forwards is what
 `nft list table inet filter` shows there, and what it has granted is its lease
 file. Router kinds (ROUTERS): UPnP only, NAT-PMP only, one that answers
 neither, one behind carrier-grade NAT (its outside address in 100.64.0.0/10),
-and one that says yes to a mapping but forwards nothing.
+one that says yes to a mapping but forwards nothing, and one that answers
+discovery but never its UPnP calls. The router also counts what the home
+network asks of routers (router_questions).
 
 The traffic rule: nothing any program of these tests sends may leave the
 namespaces. Every program starts through HomeLab.spawn or HomeLab.run (or
@@ -35,8 +37,8 @@ import uuid
 import kestrova_e2e as k
 from kestrova_e2e.processes import at_termination, forget_termination
 
-__all__ = ["HomeLab", "ROUTERS", "lab_unavailable", "HOME", "NEXT", "ROUTER_LAN", "HOME6", "NEXT6", "FRIEND6",
-           "ROUTER_WAN6", "LAB_PREFIX"]
+__all__ = ["HomeLab", "LabCase", "LeaseWatch", "ROUTERS", "lab_unavailable", "HOME", "NEXT", "ROUTER_LAN", "HOME6",
+           "NEXT6", "FRIEND6", "ROUTER_WAN6", "LAB_PREFIX"]
 
 # The addresses of the lab. The router's outside address must look public:
 # miniupnpd refuses every mapping when its outside address is private or

@@ -22,7 +22,7 @@ PORT = 27015
 # A whole game ends after 10 to 19 points of about 3 s each.
 GAME_LIMIT = 200
 # The promise to close: the window at once, the process within 3 s, what it
-# mapped removed. The margin covers a loaded machine.
+# mapped removed. MARGIN only lengthens the waits, never the bounds asserted.
 # Under a sanitizer (tools/sanitize.sh names its report folder), which slows
 # every program several times over, the bounds are three times as wide: the
 # lane is there for the reports, the plain build keeps the promise itself.

@@ -9,9 +9,12 @@ build.
 
 Where root, network namespaces and the rest of tools/install-deps.sh are at
 hand, as in CI, every Linux test runs: a skip there means a test lost what it
-needs and would otherwise go unnoticed as green. Only the Windows tests (label
-"windows") may skip, and only when the Windows programs cannot be had here: no
-SFML source named by KESTROVA_SFML_SOURCE, or no wine.
+needs and would otherwise go unnoticed as green. That includes the slow-network
+games and the internet lab (labels "netem" and "internet"), which need root
+and, for the lab, the home router's packages. Only the Windows tests (label
+"windows", which the lab's Windows server also carries) may skip, and only
+when the Windows programs cannot be had here: no SFML source named by
+KESTROVA_SFML_SOURCE, or no wine.
 """
 
 import argparse
@@ -32,6 +35,12 @@ def windows_unavailable():
             return "no " + tool
     return None
 
+
+# What a label's tests need that a skip most often means is missing.
+NEEDS = {
+    "netem": "root, for network namespaces",
+    "internet": "root, for network namespaces, and the home router's packages (tools/install-deps.sh test)",
+}
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 
@@ -62,6 +71,9 @@ def main():
         output = case.findtext("system-out") or ""
         reasons = [line for line in output.splitlines() if "skip" in line.lower()]
         print("UNEXPECTED SKIP: %s" % case.get("name"))
+        for label in labels.get(case.get("name"), []):
+            if label in NEEDS:
+                print("    (label %s needs %s)" % (label, NEEDS[label]))
         for line in reasons[-5:]:
             print("    " + line.strip())
     print("skips: %d, unexpected: %d" % (len(skipped), len(unexpected)))

@@ -10,7 +10,9 @@
 #              capture the windows and read the clipboard (xclip), a window
 #              manager (openbox, wmctrl) and
 #              Xlib for the desktop tests' own X client, the network tools of
-#              the drills
+#              the drills, and the internet lab's home router (miniupnpd with
+#              its nftables backend, which never starts as this machine's own
+#              service) and its clients upnpc and natpmpc
 #   bench      the benchmarks
 #   hardening  the sanitizer and fuzzing builds (clang)
 #   windows    the Windows build and its runs under wine, and releases
@@ -66,7 +68,8 @@ wine_packages() {
 group_packages() {
   case $1 in
     play) echo build-essential cmake pkg-config libsfml-dev libminiupnpc-dev libnatpmp-dev ;;
-    test) echo libgtest-dev googletest xvfb xauth xdotool xclip imagemagick x11-utils fonts-dejavu-core python3 iproute2 nftables procps psmisc openbox wmctrl libx11-dev ;;
+    test) echo libgtest-dev googletest xvfb xauth xdotool xclip imagemagick x11-utils fonts-dejavu-core python3 iproute2 nftables procps psmisc openbox wmctrl libx11-dev \
+      miniupnpd miniupnpd-nftables miniupnpc natpmpc ;;
     bench) echo libbenchmark-dev ;;
     hardening) llvm_packages clang clang-@N@ libclang-rt-@N@-dev libfuzzer-@N@-dev llvm-@N@ ;;
     windows) echo g++-mingw-w64-x86-64 zip unzip git "$(wine_packages)" ;;
@@ -100,5 +103,8 @@ done
 
 if ! dpkg -s "${pkgs[@]}" >/dev/null 2>&1; then
   apt_update
+  # The lab's router runs only inside the tests' network namespaces: its
+  # package must not start it on this machine's own network.
+  echo "miniupnpd miniupnpd/start_daemon boolean false" | $SUDO debconf-set-selections
   DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends "${pkgs[@]}"
 fi

@@ -50,10 +50,11 @@ TSAN_BUILD=${TSAN_BUILD:-$BUILD-tsan}
 cmake -S . -B "$TSAN_BUILD" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER="${CXX:-clang++}" \
   -DCMAKE_CXX_FLAGS="-fsanitize=thread -fno-omit-frame-pointer" -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=thread" \
   -DKESTROVA_TESTS=ON -DKESTROVA_BENCH=OFF ${CMAKE_ARGS:-}
-cmake --build "$TSAN_BUILD" -j "$(nproc)" --target mapping_tests kestrova-servidor kestrova-cliente
+cmake --build "$TSAN_BUILD" -j "$(nproc)" --target mapping_tests kestrova-servidor kestrova-cliente \
+  kestrova-desktop-probe
 export TSAN_OPTIONS="halt_on_error=1:exitcode=66:log_path=$REPORTS/tsan:suppressions=$ROOT/tools/tsan-suppressions.txt"
 "$TSAN_BUILD/tests/net/mapping/mapping_tests" || status=$?
-on_display ctest --test-dir "$TSAN_BUILD" --output-on-failure --no-tests=ignore -L internet || status=$?
+on_display ctest --test-dir "$TSAN_BUILD" --output-on-failure --no-tests=ignore -L internet -LE windows || status=$?
 unset TSAN_OPTIONS
 
 if compgen -G "$REPORTS/*" >/dev/null; then

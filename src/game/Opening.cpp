@@ -154,6 +154,12 @@ void Opening::Pulse() {
     WaitingInputs next = _inputs;
     _pulse(next);
     if (next == _inputs) return;
+    // A player who started the server from a terminal reads there too what
+    // the router said, once per change.
+    if (next.internetLine != _inputs.internetLine && !next.internetLine.empty()) {
+        std::printf("%s\n", next.internetLine.c_str());
+        std::fflush(stdout);
+    }
     _inputs = next;
     if (_waiting) ShowLines();
 }

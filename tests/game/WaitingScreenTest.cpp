@@ -145,4 +145,31 @@ TEST(ReadLaunchTest, TakesTheArgumentsAfterTheProgramsName) {
     EXPECT_TRUE(ReadLaunch(0, nullptr).client.fromFiles);
 }
 
+// What the router said also goes to standard output, once per change, for a
+// player at a terminal (and for the internet lab, which reads it there).
+TEST(OpeningTest, PrintsEachNewInternetLine) {
+    const char* const internet[] = {"kestrova-servidor", "--internet"};
+    Opening opening(1, ReadLaunch(2, internet), OpeningScreen{});
+    // Each pulse's line, and whether the router's outside port changed with
+    // it: a change of the inputs alone prints nothing.
+    const struct {
+        const char* line;
+        std::uint16_t outsidePort;
+    } pulses[] = {{"", 0},
+                  {"Internet: consultando o roteador...", 0},
+                  {"Internet: consultando o roteador...", 0},
+                  {"Internet: 11.22.33.2:27015", 27015},
+                  {"Internet: 11.22.33.2:27015", 27016},
+                  {"", 0}};
+    std::size_t next = 0;
+    opening.SetPulse([&](WaitingInputs& inputs) {
+        inputs.internetLine = pulses[next].line;
+        inputs.outside.port = pulses[next].outsidePort;
+    });
+    testing::internal::CaptureStdout();
+    for (; next < sizeof pulses / sizeof pulses[0]; ++next) opening.Pulse();
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "Internet: consultando o roteador...\nInternet: 11.22.33.2:27015\n");
+}
+
 }  // namespace

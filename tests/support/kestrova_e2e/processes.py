@@ -1,6 +1,7 @@
 """The processes a test starts: they die with this process (parent-death
 signal), are killed at its exit, and a runner's SIGTERM ends them all, with
-the run directories, before we go. This state exists once, here, however many
+the run directories and whatever else a test asked to have undone (such as
+network namespaces), before we go. This state exists once, here, however many
 parts of the bench start processes."""
 
 import atexit
@@ -21,6 +22,7 @@ _libc = ctypes.CDLL(None, use_errno=True)
 _live = set()
 _live_lock = threading.Lock()
 _run_dirs = set()
+_undo = []
 
 
 def _die_with_parent():
@@ -59,6 +61,19 @@ def forget_sweep(path):
     _run_dirs.discard(path)
 
 
+def at_termination(undo):
+    """Calls undo() if we end before its owner has called it: at exit or on a
+    runner's SIGTERM, after every process is stopped. Returns a token for
+    forget_termination."""
+    _undo.append(undo)
+    return undo
+
+
+def forget_termination(token):
+    if token in _undo:
+        _undo.remove(token)
+
+
 @atexit.register
 def _stop_everything():
     with _live_lock:
@@ -66,6 +81,17 @@ def _stop_everything():
     for proc in procs:
         if proc.poll() is None:
             proc.kill()
+    for proc in procs:
+        try:
+            proc.wait(5)
+        except subprocess.TimeoutExpired:
+            pass
+    while _undo:
+        undo = _undo.pop()
+        try:
+            undo()
+        except Exception:  # one stuck resource must not keep the others alive
+            pass
 
 
 def _terminate_handler(signum, frame):

@@ -75,6 +75,10 @@ sf::Text MakeText(const sf::Font& font);
 
 void SetLooping(sf::Sound& sound, bool looping);
 
+// The window's handle on the desktop (an X11 window id, a Windows HWND):
+// getSystemHandle in SFML 2, getNativeHandle in SFML 3.
+sf::WindowHandle WindowHandleOf(const sf::Window& window);
+
 // Puts the text on the desktop's clipboard. On X11 the window's event
 // handling serves it to the programs that paste, for as long as the program runs.
 void SetClipboardText(const std::string& text);

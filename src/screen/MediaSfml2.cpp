@@ -74,6 +74,10 @@ void SetLooping(sf::Sound& sound, bool looping) {
 }
 
 // 2.5 and 2.6 take an sf::String, made from the text in the current locale.
+sf::WindowHandle WindowHandleOf(const sf::Window& window) {
+    return window.getSystemHandle();
+}
+
 void SetClipboardText(const std::string& text) {
     sf::Clipboard::setString(sf::String(text));
 }

@@ -76,6 +76,10 @@ void SetLooping(sf::Sound& sound, bool looping) {
 
 // 3.x takes an sf::String too, made from a std::string in a locale it is
 // handed (the default one here); the link is plain ASCII either way.
+sf::WindowHandle WindowHandleOf(const sf::Window& window) {
+    return window.getNativeHandle();
+}
+
 void SetClipboardText(const std::string& text) {
     sf::Clipboard::setString(sf::String(text, std::locale()));
 }

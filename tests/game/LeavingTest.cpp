@@ -5,6 +5,7 @@
 #include "NoticeLog.h"
 #include "game/Field.h"
 #include "game/GameWindow.h"
+#include "screen/Media.h"
 #include "support/Deadline.h"
 #include "support/RawPeer.h"
 #include "support/WorkDirTest.h"
@@ -43,7 +44,7 @@ TEST_F(LeavingTest, ClosingTheWindowWhileTheServerWaitsEndsTheRunAtOnce) {
     GameWindow window("Kestrova - Servidor");
     Field field(window, 1);
     field.SetNoticeSeam(RecordingNotices());
-    ASSERT_TRUE(AskToClose(window.Get().getSystemHandle()));
+    ASSERT_TRUE(AskToClose(WindowHandleOf(window.Get())));
     const Clock::time_point start = Clock::now();
     field.Run();
     EXPECT_LT(SecondsSince(start), 2.0);

@@ -147,6 +147,25 @@ class PlayCase(LabCase):
         self.assertLessEqual(ended, CLOSE_LIMIT, "the server's end")
         return status, window_gone, ended
 
+    def check_endings(self, endings):
+        """For each (name, end) a server of its own, under a window manager:
+        the router maps its port and the server says where; ended so, it ends
+        within the promise with status 0 and the mapping is taken away."""
+        display = self.bench.display(window_manager=True)
+        for name, end in endings:
+            with self.subTest(ending=name):
+                server = self.start_server(display=display)
+                mapped = self.wait_for_lease(server.program)
+                line = self.internet_line(server.program)
+                self.assertEqual("Internet: %s:%d" % (self.lab.kind.wan, PORT), line)
+                ended_at = time.monotonic()
+                end(server, self.lab)
+                status, window_gone, took = self.end_within_promise(server, ended_at)
+                removed = self.wait_for_removal(ended_at)
+                self.assertEqual(0, status, "%s: exit status" % name)
+                self.measured(ending=name, mapping=mapped, line=line, removal=removed, exit=status,
+                              window_gone=window_gone, ended=took)
+
     @staticmethod
     def shows_window(side):
         return bool(side.display.xdotool("search", "--onlyvisible", "--name", "^%s$" % k.TITLES[side.program.name],
@@ -178,20 +197,7 @@ class UPnPPlay(PlayCase):
     ROUTER = "upnp"
 
     def test_mapping_gone_after_each_way_of_ending_while_waiting(self):
-        display = self.bench.display(window_manager=True)
-        for name, end in WAITING_ENDINGS:
-            with self.subTest(ending=name):
-                server = self.start_server(display=display)
-                mapped = self.wait_for_lease(server.program)
-                line = self.internet_line(server.program)
-                self.assertEqual("Internet: %s:%d" % (self.lab.kind.wan, PORT), line)
-                ended_at = time.monotonic()
-                end(server, self.lab)
-                status, window_gone, took = self.end_within_promise(server, ended_at)
-                removed = self.wait_for_removal(ended_at)
-                self.assertEqual(0, status, "%s: exit status" % name)
-                self.measured(ending=name, mapping=mapped, line=line, removal=removed, exit=status,
-                              window_gone=window_gone, ended=took)
+        self.check_endings(WAITING_ENDINGS)
 
     def test_client_on_the_internet_joins_with_the_copied_link_and_plays_a_game(self):
         server = self.start_server()
@@ -311,20 +317,7 @@ class NatPmpPlay(PlayCase):
     ROUTER = "natpmp"
 
     def test_mapping_and_its_removal(self):
-        display = self.bench.display(window_manager=True)
-        for name, end in (("Escape", press_escape), ("SIGTERM", send(signal.SIGTERM))):
-            with self.subTest(ending=name):
-                server = self.start_server(display=display)
-                mapped = self.wait_for_lease(server.program)
-                line = self.internet_line(server.program)
-                self.assertEqual("Internet: %s:%d" % (self.lab.kind.wan, PORT), line)
-                ended_at = time.monotonic()
-                end(server, self.lab)
-                status, window_gone, took = self.end_within_promise(server, ended_at)
-                removed = self.wait_for_removal(ended_at)
-                self.assertEqual(0, status)
-                self.measured(ending=name, mapping=mapped, line=line, removal=removed, exit=status,
-                              window_gone=window_gone, ended=took)
+        self.check_endings((("Escape", press_escape), ("SIGTERM", send(signal.SIGTERM))))
 
 
 class SilentPlay(PlayCase):

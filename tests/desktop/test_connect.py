@@ -22,6 +22,9 @@ LOOK_EVERY = 0.05
 # is slow to answer without a game.
 GIVE_UP_SOONEST = GIVE_UP_LIMIT - 1.0
 ANSWER_LIMIT = 1.0
+# How long after the last ping the program may end for that ping not to count
+# as unanswered: its window was going.
+WINDOW_GOING = ANSWER_LIMIT + 1.0
 
 
 class ConnectWatch:
@@ -84,6 +87,14 @@ class NoAnswer(k.KestrovaTestCase):
         code = client.program.wait(5)
         watch.stop()
 
+        # A ping sent as the notice's pause ends meets a program taking its
+        # window down: no desktop calls a window hung that is gone so soon.
+        ended = client.program.ended
+        last_met_the_end = (pings and pings[-1][1] is None and ended is not None
+                            and ended - watch.started - pings[-1][0] <= WINDOW_GOING)
+        if last_met_the_end:
+            print("last ping, sent at %.1f s, met the program ending" % pings[-1][0])
+            pings.pop()
         unanswered = ["%.1f s" % at for at, took in pings if took is None]
         answered = sorted(took for _, took in pings if took is not None)
         print("%d pings over %.1f s, %d unanswered; slowest %s" % (

@@ -16,15 +16,16 @@
 # Usage: tools/build-windows-mapping.sh [PREFIX]
 #   PREFIX defaults to windows-mapping/ in the cache (~/.cache/kestrova).
 # Environment: KESTROVA_MINIUPNPC_SOURCE and KESTROVA_NATPMP_SOURCE, the
-# archives (default: in ../shared/third_party beside this clone; an archive
-# with a SHA256SUMS beside it is checked first); KESTROVA_JOBS, the compilers
+# archives (default: beside SFML's source when KESTROVA_SFML_SOURCE names it
+# and they are there, else in ../shared/third_party beside this clone; an
+# archive with a SHA256SUMS beside it is checked first); KESTROVA_JOBS, the compilers
 # run at once (default 2).
 . "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 USAGE="tools/build-windows-mapping.sh [PREFIX]"
 count_args 0 1 "$@"
 PREFIX=$(from_start "${1:-$CACHE_HOME/windows-mapping}")
-MINIUPNPC_SOURCE=$(from_start "${KESTROVA_MINIUPNPC_SOURCE:-$THIRD_PARTY/$MINIUPNPC_ARCHIVE}")
-NATPMP_SOURCE=$(from_start "${KESTROVA_NATPMP_SOURCE:-$THIRD_PARTY/$NATPMP_ARCHIVE}")
+MINIUPNPC_SOURCE=$(from_start "$(miniupnpc_source)")
+NATPMP_SOURCE=$(from_start "$(natpmp_source)")
 TOOLCHAIN="$ROOT/cmake/mingw-w64-x86_64.cmake"
 MINGW=x86_64-w64-mingw32
 JOBS="${KESTROVA_JOBS:-$(( $(nproc) < 2 ? $(nproc) : 2 ))}"

@@ -261,8 +261,7 @@ fi
 exec 9>"$CACHE/.lock"
 flock 9
 check_openal_source
-for archive in "${KESTROVA_MINIUPNPC_SOURCE:-$THIRD_PARTY/$MINIUPNPC_ARCHIVE}" \
-               "${KESTROVA_NATPMP_SOURCE:-$THIRD_PARTY/$NATPMP_ARCHIVE}"; do
+for archive in "$(miniupnpc_source)" "$(natpmp_source)"; do
   [ -f "$(from_start "$archive")" ] || { echo "no source archive at $archive: see tools/build-windows-mapping.sh" >&2; exit 2; }
 done
 OPENAL_KEY=$(openal_key)

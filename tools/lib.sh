@@ -41,8 +41,10 @@
 #             CACHE_HOME           where builds outlive a checkout
 #             find_sfml_source     KESTROVA_SFML_SOURCE, or the copy in
 #                                  THIRD_PARTY; exported; fails without either
-#             openal_source        KESTROVA_OPENAL_SOURCE, or the archive beside
-#                                  SFML's source, or in THIRD_PARTY
+#             openal_source, miniupnpc_source, natpmp_source
+#                                  KESTROVA_OPENAL_SOURCE (_MINIUPNPC_, _NATPMP_),
+#                                  or the archive beside SFML's source, or in
+#                                  THIRD_PARTY
 # Version     project_version      the version in CMakeLists.txt's project()
 
 set -euo pipefail
@@ -188,19 +190,27 @@ find_sfml_source() {
   export KESTROVA_SFML_SOURCE
 }
 
-openal_source() {
-  local beside
-  if [ -n "${KESTROVA_OPENAL_SOURCE:-}" ]; then
-    echo "$KESTROVA_OPENAL_SOURCE"
+# The archive named ARCHIVE: the path in the variable named VARIABLE when it
+# is set, else the archive beside SFML's source when there is one there, else
+# the one in THIRD_PARTY. A release made from a fresh clone elsewhere finds
+# them all where it found SFML's.
+third_party_source() {
+  local variable=$1 archive=$2 beside
+  if [ -n "${!variable:-}" ]; then
+    echo "${!variable}"
     return
   fi
-  beside=$(dirname "${KESTROVA_SFML_SOURCE:-.}")/$OPENAL_ARCHIVE
+  beside=$(dirname "${KESTROVA_SFML_SOURCE:-.}")/$archive
   if [ -n "${KESTROVA_SFML_SOURCE:-}" ] && [ -f "$beside" ]; then
     echo "$beside"
   else
-    echo "$THIRD_PARTY/$OPENAL_ARCHIVE"
+    echo "$THIRD_PARTY/$archive"
   fi
 }
+
+openal_source() { third_party_source KESTROVA_OPENAL_SOURCE "$OPENAL_ARCHIVE"; }
+miniupnpc_source() { third_party_source KESTROVA_MINIUPNPC_SOURCE "$MINIUPNPC_ARCHIVE"; }
+natpmp_source() { third_party_source KESTROVA_NATPMP_SOURCE "$NATPMP_ARCHIVE"; }
 
 # --- the version -----------------------------------------------------------------
 

@@ -26,11 +26,7 @@ std::string Burst(std::size_t size) {
 
 TEST_F(EndpointTest, ServerAndClientExchangeTheirMessages) {
     StartGame();
-    ASSERT_EQ(_servidor->enviar("2,32,97,32,50,37,0,0,0,666\r\n"), 0);
-    std::vector<std::size_t> pieces;
-    EXPECT_EQ(ClientReceives(28, pieces), "2,32,97,32,50,37,0,0,0,666\r\n");
-    ASSERT_EQ(_cliente->enviar("-1\r\n"), 0);
-    EXPECT_EQ(_servidor->receber(), "-1\r\n");
+    ExchangeFirstFrame("-1\r\n");
 }
 
 TEST_F(EndpointTest, ClientWithoutAddressFileReachesLocalhost) {
@@ -105,11 +101,7 @@ TEST_P(DualStackTest, ClientReachesTheServerThroughEitherLoopback) {
     if (ResolveAddresses("::1", 0).empty()) GTEST_SKIP() << "this system gives no IPv6 loopback address";
     WriteSettings(GetParam().address, _port);
     StartGame();
-    ASSERT_EQ(_servidor->enviar("2,32,97,32,50,37,0,0,0,666\r\n"), 0);
-    std::vector<std::size_t> pieces;
-    EXPECT_EQ(ClientReceives(28, pieces), "2,32,97,32,50,37,0,0,0,666\r\n");
-    ASSERT_EQ(_cliente->enviar("-1\r\n"), 0);
-    EXPECT_EQ(_servidor->receber(), "-1\r\n");
+    ExchangeFirstFrame("-1\r\n");
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, DualStackTest,
@@ -169,11 +161,7 @@ TEST_P(RestartTest, NextServerOnThePortServesAtOnce) {
     }
 
     StartGame();
-    ASSERT_EQ(_servidor->enviar("2,32,97,32,50,37,0,0,0,666\r\n"), 0);
-    std::vector<std::size_t> pieces;
-    EXPECT_EQ(ClientReceives(28, pieces), "2,32,97,32,50,37,0,0,0,666\r\n");
-    ASSERT_EQ(_cliente->enviar("0\r\n"), 0);
-    EXPECT_EQ(_servidor->receber(), "0\r\n");
+    ExchangeFirstFrame("0\r\n");
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, RestartTest,

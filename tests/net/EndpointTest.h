@@ -65,6 +65,16 @@ protected:
             listening.detach();
     }
 
+    // One frame's exchange over the game's connection: the first state each
+    // way, then the client's action back.
+    void ExchangeFirstFrame(const char* action) {
+        ASSERT_EQ(_servidor->enviar("2,32,97,32,50,37,0,0,0,666\r\n"), 0);
+        std::vector<std::size_t> pieces;
+        EXPECT_EQ(ClientReceives(28, pieces), "2,32,97,32,50,37,0,0,0,666\r\n");
+        ASSERT_EQ(_cliente->enviar(action), 0);
+        EXPECT_EQ(_servidor->receber(), action);
+    }
+
     // The client never waits, so it polls until the bytes are in or time is up.
     std::string ClientReceives(std::size_t size, std::vector<std::size_t>& pieces) {
         std::string all;

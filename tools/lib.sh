@@ -163,7 +163,7 @@ sanitizer_env() {
   local folder=$1 reports=${2:-}
   local common="halt_on_error=1:abort_on_error=0:exitcode=66:print_stacktrace=1"
   local asan="$common:detect_leaks=1:detect_stack_use_after_return=1:strict_string_checks=1"
-  asan+=":check_initialization_order=1"
+  asan+=":check_initialization_order=1:suppressions=$ROOT/tools/asan-suppressions.txt"
   export ASAN_OPTIONS="$asan${reports:+:log_path=$reports/asan}"
   export UBSAN_OPTIONS="$common${reports:+:log_path=$reports/ubsan}"
   export LSAN_OPTIONS="suppressions=$ROOT/tools/lsan-suppressions.txt:print_suppressions=0"

@@ -147,11 +147,12 @@ class PlayCase(LabCase):
         self.assertLessEqual(ended, CLOSE_LIMIT, "the server's end")
         return status, window_gone, ended
 
-    def check_endings(self, endings):
-        """For each (name, end) a server of its own, under a window manager:
-        the router maps its port and the server says where; ended so, it ends
-        within the promise with status 0 and the mapping is taken away."""
-        display = self.bench.display(window_manager=True)
+    def check_endings(self, endings, window_manager=True):
+        """For each (name, end) a server of its own, under a window manager
+        unless told otherwise: the router maps its port and the server says
+        where; ended so, it ends within the promise with status 0 and the
+        mapping is taken away."""
+        display = self.bench.display(window_manager=window_manager)
         for name, end in endings:
             with self.subTest(ending=name):
                 server = self.start_server(display=display)
@@ -366,17 +367,7 @@ class DeafPlay(PlayCase):
     def test_says_mapped_though_nothing_arrives(self):
         """The game cannot tell: the router says mapped, and a server cannot
         try its own outside address (no hairpin NAT)."""
-        server = self.start_server()
-        mapped = self.wait_for_lease(server.program)
-        line = self.internet_line(server.program)
-        self.assertEqual("Internet: %s:%d" % (self.lab.kind.wan, PORT), line)
-        ended_at = time.monotonic()
-        press_escape(server, self.lab)
-        status, window_gone, took = self.end_within_promise(server, ended_at)
-        removed = self.wait_for_removal(ended_at)
-        self.assertEqual(0, status)
-        self.measured(mapping=mapped, line=line, removal=removed, exit=status, window_gone=window_gone,
-                      ended=took)
+        self.check_endings((("Escape", press_escape),), window_manager=False)
 
 
 class StallingPlay(PlayCase):

@@ -322,9 +322,10 @@ std::string Field::GerarMensagemServidor() const {
     return BuildStateMessage(WireState{cp.x, cp.y, sp.x, sp.y, pg.x, pg.y, _nClientScore, _nServerScore, _hadBip});
 }
 
-// Anything but a number, including one too large for an int, is no action.
+// Anything but a number, including one too large for an int, is no action. A
+// move that came in the same read as another is kept for the next frame.
 void Field::ProcessarRespostaCliente(const std::string& text) {
-    _acaoCliente = ParseActionMessage(text);
+    _acaoCliente = _actions.Take(text);
 }
 
 // A cut-off or misaligned text is skipped; positions and scores are shown as sent.

@@ -2,6 +2,7 @@
 
 #include "game/Notices.h"
 #include "game/Opening.h"
+#include "net/ActionQueue.h"
 #include "net/Waiting.h"
 #include "net/Wire.h"
 #include "screen/Cells.h"
@@ -115,6 +116,7 @@ private:
     int _nServerScore = 0;
     int _hadBip = 0;
     int _acaoCliente = 0;
+    ActionQueue _actions;  // the server's: what each frame's read brought
     int _amIServer;
 
     // The scores the two score texts were last set from.

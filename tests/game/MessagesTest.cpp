@@ -17,6 +17,15 @@ TEST_F(FieldFixture, ActionReadReplacesTheLastOne) {
     EXPECT_EQ(field.GetAcaoCliente(), 0);
 }
 
+// Two moves the network let through together: the paddle takes both, one a frame.
+TEST_F(FieldFixture, MoveThatCameWithAnotherMovesThePaddleNextFrame) {
+    field.ProcessarRespostaCliente("-1\r\n-1\r\n");
+    field.Update();
+    field.ProcessarRespostaCliente("0\r\n");
+    field.Update();
+    EXPECT_EQ(field.GetClientPad().GetPosition(), V(2, 34));
+}
+
 class StateMessages : public FieldFixture {
 protected:
     StateMessages() : FieldFixture(0) {}

@@ -4,6 +4,13 @@ own network namespace, joined by a wire that delays every packet each way
 The game must reach 10 points and both programs must exit 0. Each program's
 frame rate is counted from the messages on the wire and printed.
 
+Beside them, shorter plays over paths that jitter and lose (80 +- 40 ms each
+way; 50 ms with 1% of segments lost): the client holds Up and taps Down on a
+schedule for a bounded time, and its moves and taps are counted from the
+server's states. Every tap must show, few moves may be lost, and the
+server's frames must keep up with the client's. The full-length runs of
+these paths are the feel benchmark's (bench/network_feel.py).
+
 Needs root (network namespaces). KESTROVA_NETEM_DELAY_MS picks the delay for
 test_custom_delay, which tools/netem-game.sh runs."""
 
@@ -15,10 +22,15 @@ import unittest
 
 import kestrova_e2e as k
 from drill_support import DrillCase, listening_ports
+from slow_paths import Player, SlowPath, Wire
 
 PORT = 27015
 SERVER_ADDRESS, CLIENT_ADDRESS = "10.77.0.1", "10.77.0.2"
 GAME_LIMIT = 600  # seconds; a game at the normal pace takes about one
+PLAY_S = 24  # how long the shorter plays hold and tap
+# The server takes one action a frame and keeps one more that came with it:
+# a stall of several frames in a hold may still drop a move or two.
+MOVES_LOST_LIMIT = (2, 0.05)  # at most this many and this share of the moves sent
 
 
 def ip(*args):
@@ -120,12 +132,8 @@ class SlowNetwork(DrillCase):
         self.assertGreater(server_fps, 0.85 * client_fps, "the server fell behind the client's pace")
 
     def read_wire(self):
-        states, actions = [], []
-        with open(self.wire_log) as f:
-            for row in f:
-                when, direction, text = row.rstrip("\n").split(" ", 2)
-                (states if direction == "a2b" else actions).append((float(when), text))
-        return states, actions
+        wire = Wire(self.wire_log)
+        return wire.rows["a2b"], wire.rows["b2a"]
 
     @staticmethod
     def rate(messages):
@@ -136,6 +144,40 @@ class SlowNetwork(DrillCase):
 
     def test_delay_150ms(self):
         self.play_whole_game(150)
+
+    def play_schedule(self, delay_ms, jitter_ms=0, loss=0.0):
+        path = SlowPath(self.bench, delay_ms, jitter_ms, loss, seed=PLAY_S)
+        self.addCleanup(path.close)
+        player = Player(path)
+        player.play(PLAY_S)
+        path.client.display.press("Escape")
+        self.assertEndsWell(path.client.program, 30, "the client")
+        self.assertEndsWell(path.server.program, 30, "the server")
+
+        wire = path.wire()
+        sent_up, sent_down, shown_up, shown_down = wire.moves()
+        shown = [t for t in wire.picture_times(player.presses) if t is not None]
+        lost = sent_up + sent_down - shown_up - shown_down
+        print("%d ms +- %d, loss %.0f%%: server %.2f frames/s, client %.2f; %d actions thrown away; moves sent "
+              "%d up %d down, shown %d up %d down (%d lost); taps %d, on the wire %d, shown %d; input to picture "
+              "median %.0f ms" % (delay_ms, jitter_ms, 100 * loss, wire.server_fps(), wire.client_fps(),
+                                  wire.thrown_away(), sent_up, sent_down, shown_up, shown_down, lost,
+                                  player.tapped, sent_down, shown_down,
+                                  1000 * sorted(shown)[len(shown) // 2] if shown else -1),
+              file=sys.stderr)
+        self.assertGreater(player.tapped, 0)
+        # Taps a few frames apart: the key latch makes each one frame's move.
+        self.assertEqual(player.tapped, sent_down, "each tap is one move down from the client")
+        self.assertEqual(sent_down, shown_down, "taps the server's states never showed")
+        self.assertLessEqual(lost, max(MOVES_LOST_LIMIT[0], MOVES_LOST_LIMIT[1] * (sent_up + sent_down)),
+                             "moves lost")
+        self.assertGreater(wire.server_fps(), 0.85 * wire.client_fps(), "the server fell behind the client's pace")
+
+    def test_jitter_80ms_40ms(self):
+        self.play_schedule(80, 40)
+
+    def test_loss_50ms_1pct(self):
+        self.play_schedule(50, 0, 0.01)
 
     def test_custom_delay(self):
         if "KESTROVA_NETEM_DELAY_MS" not in os.environ:

@@ -13,7 +13,8 @@ For each path it prints, counted from the messages on the delay line:
 - the client's actions that reached the server and were never taken (per
   minute): the server takes one action a frame;
 - the moves lost (moves the client sent that the server's states never
-  showed) and the taps lost (taps whose move the server's states never showed);
+  showed) and the taps lost (taps the client sent whose move the server's
+  states never showed);
 - the input-to-picture time, median and 90th percentile: from the key going
   down (asked of xdotool) to the first client frame that shows the move, and
   the median of each minute, to see that it does not grow.
@@ -80,7 +81,7 @@ def measure(build, path, minutes, seed):
         "server_fps": wire.server_fps(), "client_fps": wire.client_fps(),
         "thrown_per_minute": wire.thrown_away() / wire.minutes(),
         "moves_lost": sent_up + sent_down - shown_up - shown_down, "moves_sent": sent_up + sent_down,
-        "taps_lost": player.tapped - shown_down, "taps": player.tapped, "taps_sent": sent_down,
+        "taps_lost": sent_down - shown_down, "taps": player.tapped, "taps_sent": sent_down,
         "median_ms": 1000 * statistics.median(shown) if shown else None,
         "p90_ms": 1000 * statistics.quantiles(shown, n=10)[-1] if len(shown) > 1 else None,
         "by_minute": by_minute,
@@ -90,9 +91,13 @@ def measure(build, path, minutes, seed):
 def row(variant, path, r):
     def ms(v):
         return "-" if v is None else "%.0f" % v
-    return "| %s | %s | %.2f | %.2f | %.1f | %d of %d | %d of %d | %s (%s) | %s |" % (
+    # A tap the client itself never sent (its frame stretched over two taps
+    # on a loaded machine) is the client's, not the path's: said apart.
+    unsent = r["taps"] - r["taps_sent"]
+    taps = "%d of %d" % (r["taps_lost"], r["taps_sent"]) + (" (%d never sent)" % unsent if unsent else "")
+    return "| %s | %s | %.2f | %.2f | %.1f | %d of %d | %s | %s (%s) | %s |" % (
         variant, path, r["server_fps"], r["client_fps"], r["thrown_per_minute"], r["moves_lost"], r["moves_sent"],
-        r["taps_lost"], r["taps"], ms(r["median_ms"]), ms(r["p90_ms"]), " ".join(ms(m) for m in r["by_minute"]))
+        taps, ms(r["median_ms"]), ms(r["p90_ms"]), " ".join(ms(m) for m in r["by_minute"]))
 
 
 def main():
@@ -122,7 +127,7 @@ def main():
     os.makedirs(out_dir, exist_ok=True)
     running, results = [], {}
     for i, (name, build, path) in enumerate(games):
-        out = os.path.join(out_dir, "game%d.json" % i)
+        out = os.path.join(out_dir, "game%d-%d.json" % (os.getpid(), i))
         while len([p for p in running if p[0].poll() is None]) >= args.jobs:
             time.sleep(1)
         # Each game in a process of its own: the programs it starts die with it.

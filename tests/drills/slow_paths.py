@@ -27,17 +27,40 @@ def ip(*args):
     subprocess.run(["ip"] + list(args), check=True, capture_output=True, timeout=20)
 
 
+def has_netem():
+    probe = "kestrova-probe-%d" % os.getpid()
+    try:
+        ip("netns", "add", probe)
+    except subprocess.CalledProcessError:
+        return False
+    try:
+        ip("-n", probe, "link", "set", "lo", "up")
+        subprocess.run(["ip", "netns", "exec", probe, "tc", "qdisc", "add", "dev", "lo", "root", "netem",
+                        "delay", "1ms"], check=True, capture_output=True, timeout=20)
+        return True
+    except (subprocess.CalledProcessError, FileNotFoundError):
+        return False
+    finally:
+        ip("netns", "del", probe)
+
+
 class SlowPath:
     """Two namespaces joined by the delay line, the server and the client in
     them, each on a display of its own. Ended with close()."""
 
-    def __init__(self, bench, delay_ms, jitter_ms=0, loss=0.0, seed=1, build=None):
+    def __init__(self, bench, delay_ms, jitter_ms=0, loss=0.0, seed=1, build=None, netem=False):
+        """With netem, tc netem delays the packets instead (where the kernel
+        has it): nothing is then written down (wire_log is None)."""
         self._stack = contextlib.ExitStack()
         tag = "%d-%d" % (os.getpid(), time.monotonic_ns() % 100000)
         self.server_ns, self.client_ns = "kestrova-s-" + tag, "kestrova-c-" + tag
-        self.wire_log = os.path.join(bench.log_dir, "wire-%s.log" % tag)
+        self.wire_log = None if netem else os.path.join(bench.log_dir, "wire-%s.log" % tag)
         try:
-            self._join(delay_ms, jitter_ms, loss, seed)
+            self._namespaces()
+            if netem:
+                self._join_with_netem(delay_ms)
+            else:
+                self._join(delay_ms, jitter_ms, loss, seed)
             # Another build than the environment's (the benchmark's "before") by its folder.
             programs = {"programs": k.Programs(k.LINUX, build)} if build else {}
             self.server = k.side(bench, k.SERVER_BINARY, bench.run_dir(PORT),
@@ -49,12 +72,27 @@ class SlowPath:
             self.close()
             raise
 
-    def _join(self, delay_ms, jitter_ms, loss, seed):
+    def _namespaces(self):
         for ns in (self.server_ns, self.client_ns):
             ip("netns", "add", ns)
             self._stack.callback(ip, "netns", "del", ns)
             ip("-n", ns, "link", "set", "lo", "up")
-        devs = ("ks" + self.server_ns[-6:], "kc" + self.client_ns[-6:])
+
+    def _devices(self):
+        return "ks" + self.server_ns[-6:], "kc" + self.client_ns[-6:]
+
+    def _join_with_netem(self, delay_ms):
+        devs = self._devices()
+        ip("link", "add", devs[0], "type", "veth", "peer", "name", devs[1])
+        for ns, dev, address in ((self.server_ns, devs[0], SERVER_ADDRESS), (self.client_ns, devs[1], CLIENT_ADDRESS)):
+            ip("link", "set", dev, "netns", ns)
+            ip("-n", ns, "addr", "add", address + "/30", "dev", dev)
+            ip("-n", ns, "link", "set", dev, "up")
+            subprocess.run(["ip", "netns", "exec", ns, "tc", "qdisc", "add", "dev", dev, "root", "netem",
+                            "delay", "%dms" % delay_ms], check=True, capture_output=True, timeout=20)
+
+    def _join(self, delay_ms, jitter_ms, loss, seed):
+        devs = self._devices()
         wire = k.spawn([sys.executable, DELAY_LINE, self.server_ns, devs[0], self.client_ns, devs[1],
                         str(delay_ms), self.wire_log, str(jitter_ms), str(loss), str(seed)],
                        stdout=subprocess.PIPE, stdin=subprocess.DEVNULL)

@@ -15,17 +15,14 @@ Needs root (network namespaces). KESTROVA_NETEM_DELAY_MS picks the delay for
 test_custom_delay, which tools/netem-game.sh runs."""
 
 import os
-import subprocess
 import sys
 import time
 import unittest
 
 import kestrova_e2e as k
-from drill_support import DrillCase, listening_ports
-from slow_paths import Player, SlowPath, Wire
+from drill_support import DrillCase
+from slow_paths import Player, SlowPath, has_netem
 
-PORT = 27015
-SERVER_ADDRESS, CLIENT_ADDRESS = "10.77.0.1", "10.77.0.2"
 GAME_LIMIT = 600  # seconds; a game at the normal pace takes about one
 PLAY_S = 24  # how long the shorter plays hold and tap
 # The server takes one action a frame and keeps one more that came with it:
@@ -33,76 +30,16 @@ PLAY_S = 24  # how long the shorter plays hold and tap
 MOVES_LOST_LIMIT = (2, 0.05)  # at most this many and this share of the moves sent
 
 
-def ip(*args):
-    subprocess.run(["ip"] + list(args), check=True, capture_output=True, timeout=20)
-
-
-def has_netem():
-    probe = "kestrova-probe-%d" % os.getpid()
-    try:
-        ip("netns", "add", probe)
-    except subprocess.CalledProcessError:
-        return False
-    try:
-        ip("-n", probe, "link", "set", "lo", "up")
-        subprocess.run(["ip", "netns", "exec", probe, "tc", "qdisc", "add", "dev", "lo", "root", "netem",
-                        "delay", "1ms"], check=True, capture_output=True, timeout=20)
-        return True
-    except (subprocess.CalledProcessError, FileNotFoundError):
-        return False
-    finally:
-        ip("netns", "del", probe)
-
-
 class SlowNetwork(DrillCase):
     def setUp(self):
         super().setUp()
         if os.geteuid() != 0:
             self.skipTest("network namespaces need root")
-        tag = "%d-%d" % (os.getpid(), time.monotonic_ns() % 100000)
-        self.server_ns, self.client_ns = "kestrova-s-" + tag, "kestrova-c-" + tag
-        for ns in (self.server_ns, self.client_ns):
-            ip("netns", "add", ns)
-            self.addCleanup(ip, "netns", "del", ns)
-            ip("-n", ns, "link", "set", "lo", "up")
-        self.wire_log = os.path.join(self.bench.log_dir, "wire.log")
-
-    def join_with_veth_and_netem(self, delay_ms):
-        ip("link", "add", "ks" + self.server_ns[-6:], "type", "veth", "peer", "name", "kc" + self.client_ns[-6:])
-        pairs = [(self.server_ns, "ks" + self.server_ns[-6:], SERVER_ADDRESS),
-                 (self.client_ns, "kc" + self.client_ns[-6:], CLIENT_ADDRESS)]
-        for ns, dev, address in pairs:
-            ip("link", "set", dev, "netns", ns)
-            ip("-n", ns, "addr", "add", address + "/30", "dev", dev)
-            ip("-n", ns, "link", "set", dev, "up")
-            subprocess.run(["ip", "netns", "exec", ns, "tc", "qdisc", "add", "dev", dev, "root", "netem",
-                            "delay", "%dms" % delay_ms], check=True, capture_output=True, timeout=20)
-        self.wire = None
-
-    def join_with_delay_line(self, delay_ms):
-        devs = ("ks" + self.server_ns[-6:], "kc" + self.client_ns[-6:])
-        line = os.path.join(os.path.dirname(os.path.abspath(__file__)), "delay_line.py")
-        self.wire = k.spawn([sys.executable, line, self.server_ns, devs[0], self.client_ns, devs[1],
-                             str(delay_ms), self.wire_log], stdout=subprocess.PIPE, stdin=subprocess.DEVNULL)
-        self.addCleanup(self.wire.wait)
-        self.addCleanup(self.wire.terminate)
-        self.assertEqual(b"ready\n", self.wire.stdout.readline(), "the delay line did not start")
-        for ns, dev, address in ((self.server_ns, devs[0], SERVER_ADDRESS), (self.client_ns, devs[1], CLIENT_ADDRESS)):
-            ip("-n", ns, "addr", "add", address + "/30", "dev", dev)
-            ip("-n", ns, "link", "set", dev, "up")
-
-    def start(self, ns, binary, run_dir):
-        return k.side(self.bench, binary, run_dir, wrapper=["ip", "netns", "exec", ns])
 
     def play_whole_game(self, delay_ms):
-        if has_netem():
-            self.join_with_veth_and_netem(delay_ms)
-        else:
-            self.join_with_delay_line(delay_ms)
-
-        server = self.start(self.server_ns, k.SERVER_BINARY, self.bench.run_dir(PORT))
-        k.wait_until(lambda: PORT in listening_ports(server.program.pid), 15, "the server listening")
-        client = self.start(self.client_ns, k.CLIENT_BINARY, self.bench.run_dir(PORT, address=SERVER_ADDRESS))
+        path = SlowPath(self.bench, delay_ms, netem=has_netem())
+        self.addCleanup(path.close)
+        server, client = path.server, path.client
         # Both paddles go to the top and stay there, the server serves whenever
         # the ball is at rest: the points come by themselves.
         client.focus()
@@ -116,28 +53,21 @@ class SlowNetwork(DrillCase):
         self.assertEndsWell(client.program, 30, "the client")
         took = time.monotonic() - started
 
-        if self.wire is None:
+        if path.wire_log is None:
             print("delay %d ms: game took %.0f s (netem; frames not counted)" % (delay_ms, took), file=sys.stderr)
             return
-        states, actions = self.read_wire()
-        last = k.parse_state(states[-1][1] + "\r\n")
-        self.assertIsNotNone(last, "the last state %r" % states[-1][1])
+        wire = path.wire()
+        self.assertTrue(wire.rows["a2b"], "no state on the wire")
+        last = k.parse_state(wire.rows["a2b"][-1][1] + "\r\n")
+        self.assertIsNotNone(last, "the last state %r" % wire.rows["a2b"][-1][1])
         self.assertIn(10, last[6:8], "the last state is not a score of 10: %s" % last)
-        server_fps, client_fps = self.rate(states), self.rate(actions)
+        server_fps, client_fps = wire.server_fps(), wire.client_fps()
         print("delay %d ms each way: game took %.0f s; server %.1f frames/s (%d states), client %.1f frames/s "
-              "(%d actions)" % (delay_ms, took, server_fps, len(states), client_fps, len(actions)),
-              file=sys.stderr)
+              "(%d actions)" % (delay_ms, took, server_fps, len(wire.rows["a2b"]), client_fps,
+                                len(wire.rows["b2a"])), file=sys.stderr)
         # The client never waits, and the server's frames follow its messages,
         # which a delay shifts but need not thin out: the server must keep up.
         self.assertGreater(server_fps, 0.85 * client_fps, "the server fell behind the client's pace")
-
-    def read_wire(self):
-        wire = Wire(self.wire_log)
-        return wire.rows["a2b"], wire.rows["b2a"]
-
-    @staticmethod
-    def rate(messages):
-        return (len(messages) - 1) / (messages[-1][0] - messages[0][0])
 
     def test_delay_50ms(self):
         self.play_whole_game(50)

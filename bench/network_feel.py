@@ -13,8 +13,9 @@ For each path it prints, counted from the messages on the delay line:
 - the client's actions that reached the server and were never taken (per
   minute): the server takes one action a frame;
 - the moves lost (moves the client sent that the server's states never
-  showed) and the taps lost (taps the client sent whose move the server's
-  states never showed);
+  showed) and the taps lost (the client's Down moves, which only the taps
+  make, that the server's states never showed; when the client sent more
+  or fewer than the player tapped, the taps are given beside them);
 - the input-to-picture time, median and 90th percentile: from the key going
   down (asked of xdotool) to the first client frame that shows the move, and
   the median of each minute, to see that it does not grow.
@@ -91,10 +92,13 @@ def measure(build, path, minutes, seed):
 def row(variant, path, r):
     def ms(v):
         return "-" if v is None else "%.0f" % v
-    # A tap the client itself never sent (its frame stretched over two taps
-    # on a loaded machine) is the client's, not the path's: said apart.
-    unsent = r["taps"] - r["taps_sent"]
-    taps = "%d of %d" % (r["taps_lost"], r["taps_sent"]) + (" (%d never sent)" % unsent if unsent else "")
+    # Taps counted as the client sent them: on a loaded machine a client
+    # frame may stretch over two taps (one move sent) or a tap over two
+    # frames (two). That is the client's, not the path's: said apart.
+    extra = r["taps_sent"] - r["taps"]
+    taps = "%d of %d" % (r["taps_lost"], r["taps_sent"])
+    if extra:
+        taps += " (%d taps, %d)" % (r["taps"], extra) if extra < 0 else " (%d taps, +%d)" % (r["taps"], extra)
     return "| %s | %s | %.2f | %.2f | %.1f | %d of %d | %s | %s (%s) | %s |" % (
         variant, path, r["server_fps"], r["client_fps"], r["thrown_per_minute"], r["moves_lost"], r["moves_sent"],
         taps, ms(r["median_ms"]), ms(r["p90_ms"]), " ".join(ms(m) for m in r["by_minute"]))

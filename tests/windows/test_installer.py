@@ -183,6 +183,9 @@ class Installer(k.KestrovaTestCase):
         subprocess.run(["wineserver", "--kill"], env=dict(os.environ, **self.desktop.env), timeout=WINE_LIMIT)
         self.settle()
 
+        # The address file a player writes into the game's folder goes too.
+        with open(os.path.join(installed, "IP-SERVIDOR.txt"), "w") as f:
+            f.write("192.168.0.10\r\n")
         # As the list of installed programs runs it.
         uninstaller, flag = re.fullmatch(r'"([^"]+)" (/S)', listed["QuietUninstallString"]).groups()
         self.wine(uninstaller, flag)

@@ -6,8 +6,8 @@
  *
  * Copyright (c) 2026 Kestrova developers. MIT licence (licenses\Kestrova.txt).
  */
-#include <windows.h>
 #include <wchar.h>
+#include <windows.h>
 
 #define CLIENT L"kestrova-cliente.exe"
 

@@ -115,6 +115,11 @@ class Installer(k.KestrovaTestCase):
                 found[m.group(1)] = m.group(3).rstrip("\r")
         return found
 
+    def programs_listed(self):
+        """The names wine's Add/Remove Programs lists (its lines are KEY|||NAME)."""
+        listed = self.wine("uninstaller", "--list").stdout
+        return [line.split("|||", 1)[-1].strip() for line in listed.splitlines() if line.strip()]
+
     def unix(self, windows_path):
         env = dict(os.environ, **self.desktop.env)
         return subprocess.run(["winepath", "-u", windows_path], env=env, capture_output=True, text=True,
@@ -140,6 +145,7 @@ class Installer(k.KestrovaTestCase):
         self.assertEqual(("Kestrova", "Kestrova developers"), (listed["DisplayName"], listed["Publisher"]))
         self.assertEqual('"%s\\uninstall.exe" /S' % folder, listed["QuietUninstallString"])
         self.assertEqual('"%s\\uninstall.exe"' % folder, listed["UninstallString"])
+        self.assertIn("Kestrova", self.programs_listed(), "wine's list of installed programs")
         installed = self.unix(folder)
         self.assertEqual(INSTALLED, windows_files(installed))
         with open(os.path.join(k.Programs(k.WINDOWS).directory, k.CLIENT_BINARY + ".exe"), "rb") as shipped, \
@@ -192,6 +198,7 @@ class Installer(k.KestrovaTestCase):
         self.settle()
         self.assertIsNone(self.values(SCHEME), "the scheme's key is left")
         self.assertIsNone(self.values(UNINSTALL), "the uninstall entry is left")
+        self.assertNotIn("Kestrova", self.programs_listed())
         self.assertFalse(os.path.exists(installed), "the game's folder is left")
         self.assertFalse(os.path.exists(menu), "the Start menu folder is left")
         self.assertNotRegex(self.registry_text().lower(), "kestrova")

@@ -15,7 +15,8 @@
 #              service) and its clients upnpc and natpmpc
 #   bench      the benchmarks
 #   hardening  the sanitizer and fuzzing builds (clang)
-#   windows    the Windows build and its runs under wine, and releases
+#   windows    the Windows build and its runs under wine, its installer (NSIS),
+#              and releases
 #   package    building and checking the Debian package, and opening a
 #              kestrova:// link with it as a desktop does (xdg-open, and the
 #              MIME cache that desktop-file-utils keeps)
@@ -72,7 +73,7 @@ group_packages() {
       miniupnpd miniupnpd-nftables miniupnpc natpmpc ;;
     bench) echo libbenchmark-dev ;;
     hardening) llvm_packages clang clang-@N@ libclang-rt-@N@-dev libfuzzer-@N@-dev llvm-@N@ ;;
-    windows) echo g++-mingw-w64-x86-64 zip unzip git "$(wine_packages)" ;;
+    windows) echo g++-mingw-w64-x86-64 zip unzip git nsis "$(wine_packages)" ;;
     package) echo dpkg-dev lintian appstream xdg-utils desktop-file-utils ;;
     lint) llvm_packages clang-format clang-format-@N@ ;;
     *) return 2 ;;

@@ -6,6 +6,9 @@
 #                                    --all-debian also those of the other
 #                                    Debian releases (tools/check-debian.sh)
 #   kestrova-windows-x64.zip         the Windows folder (tools/build-windows.sh)
+#   kestrova-windows-x64-setup.exe   its installer, the same folder with the
+#                                    licences it carries, installed for one
+#                                    player (tools/build-windows-installer.sh)
 #   openal-soft-1.23.1.tar.gz        the source of the zip's openal32.dll, byte
 #                                    for byte the archive it was built from
 #   kestrova-<version>.tar.gz        the game's source: `git archive` of HEAD
@@ -19,8 +22,8 @@
 #   --skip-deb    leaves the Debian packages out (for checks of the other files)
 #
 # The source archive is what is committed: the tree must have no uncommitted
-# changes. The zip and the source archive are the same, byte for byte, however
-# often the same commit is released.
+# changes. The zip, the installer and the source archive are the same, byte
+# for byte, however often the same commit is released.
 # Environment: BUILD, the build folder (default build-release);
 # KESTROVA_SFML_SOURCE, SFML's source for the Windows build (by default the
 # copy in ../shared/third_party/ beside the clone), and OpenAL Soft's (see
@@ -57,6 +60,7 @@ if [ $all_debian = 1 ] && [ ! -f tools/check-debian.sh ]; then
   echo "--all-debian: tools/check-debian.sh, the chroot check that builds the other Debian releases' packages, is not in this tree" >&2
   exit 1
 fi
+command -v makensis >/dev/null || { echo "no makensis, which makes the Windows installer: run tools/install-deps.sh windows" >&2; exit 1; }
 find_sfml_source || usage_error "KESTROVA_SFML_SOURCE must name SFML 2.5.1's source (see tools/build-windows.sh)"
 export KESTROVA_SFML_CACHE=${KESTROVA_SFML_CACHE:-$CACHE_HOME/sfml-2.5.1-mingw-x64}
 
@@ -66,7 +70,7 @@ take_build build-release
 WORK=$BUILD
 mkdir -p "$WORK"
 # Only what this run makes ends up in the folder.
-rm -f "$OUT"/kestrova_*.deb "$OUT"/kestrova-windows-x64.zip "$OUT"/openal-soft-*.tar.gz \
+rm -f "$OUT"/kestrova_*.deb "$OUT"/kestrova-windows-x64.zip "$OUT"/kestrova-windows-x64-setup.exe "$OUT"/openal-soft-*.tar.gz \
   "$OUT"/kestrova-*.tar.gz "$OUT"/RELEASE-NOTES.md "$OUT"/SHA256SUMS
 
 source_archive() {
@@ -78,6 +82,11 @@ source_archive() {
 windows_zip() {
   bash tools/build-windows.sh "$WORK/windows"
   cp "$WORK/windows/kestrova-windows-x64.zip" "$WORK/windows/$OPENAL_ARCHIVE" "$OUT/"
+}
+
+windows_installer() {
+  bash tools/build-windows-installer.sh "$WORK/windows"
+  cp "$WORK/windows/kestrova-windows-x64-setup.exe" "$OUT/"
 }
 
 debian_here() {
@@ -99,6 +108,7 @@ debian_others() {
 
 lane "source archive" source_archive
 lane "Windows zip" windows_zip
+lane "Windows installer" windows_installer
 if [ $deb = 1 ]; then
   lane "Debian package" debian_here
   if [ $all_debian = 1 ]; then debian_others; fi
@@ -106,7 +116,8 @@ fi
 printf '%s\n' "$notes" >"$OUT/RELEASE-NOTES.md"
 (
   cd "$OUT"
-  published=(kestrova-$version.tar.gz kestrova-windows-x64.zip "$OPENAL_ARCHIVE" RELEASE-NOTES.md)
+  published=(kestrova-$version.tar.gz kestrova-windows-x64.zip kestrova-windows-x64-setup.exe "$OPENAL_ARCHIVE"
+    RELEASE-NOTES.md)
   if [ $deb = 1 ]; then published+=(kestrova_*.deb); fi
   sha256sum "${published[@]}" | LC_ALL=C sort -k2 >SHA256SUMS
   echo "release $version in $OUT:"

@@ -147,7 +147,7 @@ class Package(unittest.TestCase):
         readme = self.read("README.txt")
         for needed in ("kestrova-servidor.exe", "kestrova-cliente.exe", "Start the server first", "Firewall",
                        "PORTA.txt", "IP-SERVIDOR.txt", "27015", "licenses", "MIT licence", OPENAL_SOURCE,
-                       "Hospedar pela internet.cmd"):
+                       "Hospedar pela internet.cmd", "kestrova-windows-x64-setup.exe", "kestrova://"):
             self.assertIn(needed, readme)
         for name, text in NOTICES:
             self.assertIn(text, self.read(name), name)

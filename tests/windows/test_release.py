@@ -1,8 +1,9 @@
 """tools/release.sh once, on a fresh clone of the tree as it stands, in a
-build folder of its own: its zip is byte for byte the one windows.build made
-from this checkout in another folder, so the same commit gives the same zip
-wherever it is built; the source archive keeps nothing of the moment it was
-made (gzip without a name or time, every file dated by the commit); the
+build folder of its own: its zip and its installer are byte for byte the ones
+windows.build made from this checkout in another folder, so the same commit
+gives the same files wherever and whenever they are built; the source archive
+keeps nothing of the moment it was made (gzip without a name or time, every
+file dated by the commit); the
 OpenAL Soft source beside the zip is the archive the DLL was built from; and
 SHA256SUMS checks every file."""
 
@@ -21,6 +22,7 @@ COMPILER = "x86_64-w64-mingw32-g++-posix"
 # Printed by every test that cannot run here, as the other Windows tests do.
 UNAVAILABLE = "Windows programs unavailable"
 ZIP = "kestrova-windows-x64.zip"
+SETUP = "kestrova-windows-x64-setup.exe"
 SOURCE = "kestrova-1.0.0.tar.gz"
 OPENAL = "openal-soft-1.23.1.tar.gz"
 
@@ -39,7 +41,8 @@ class Release(unittest.TestCase):
         source = os.environ.get("KESTROVA_SFML_SOURCE")
         missing = ("KESTROVA_SFML_SOURCE is not set" if not source
                    else "no %s (apt-get install g++-mingw-w64-x86-64)" % COMPILER
-                   if shutil.which(COMPILER) is None else None)
+                   if shutil.which(COMPILER) is None
+                   else "no makensis (apt-get install nsis)" if shutil.which("makensis") is None else None)
         if missing:
             reason = "%s: %s" % (UNAVAILABLE, missing)
             print(reason)
@@ -67,6 +70,10 @@ class Release(unittest.TestCase):
 
         self.assertEqual(sha256(self.built), sha256(os.path.join(out, ZIP)),
                          "the release's zip differs from windows.build's, made in another folder")
+        built_setup = os.path.join(os.path.dirname(self.built), SETUP)
+        self.assertTrue(os.path.isfile(built_setup), "windows.build made no %s" % built_setup)
+        self.assertEqual(sha256(built_setup), sha256(os.path.join(out, SETUP)),
+                         "the release's installer differs from windows.build's, made in another folder")
         self.assertEqual(sha256(self.openal), sha256(os.path.join(out, OPENAL)))
 
         archive = os.path.join(out, SOURCE)
@@ -98,7 +105,7 @@ class Release(unittest.TestCase):
         self.assertEqual(0, checked.returncode, checked.stdout + checked.stderr)
         with open(os.path.join(out, "SHA256SUMS")) as f:
             listed = sorted(line.split()[1] for line in f)
-        self.assertEqual(sorted((ZIP, SOURCE, OPENAL, "RELEASE-NOTES.md")), listed)
+        self.assertEqual(sorted((ZIP, SETUP, SOURCE, OPENAL, "RELEASE-NOTES.md")), listed)
 
 
 if __name__ == "__main__":

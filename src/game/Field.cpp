@@ -82,6 +82,9 @@ int Field::Run() {
         Draw();
         if (!Exchange()) return 0;
     }
+    // A score of 10: the client still has to get the last state, draw it and
+    // send its last action.
+    if (_amIServer && !_gameRunning) _opening->GetServidor().Encerrar(_tend);
     return 0;
 }
 

@@ -65,6 +65,11 @@ std::string Servidor::receber(const KeepWaiting& keepWaiting) {
     return text;
 }
 
+void Servidor::Encerrar(const KeepWaiting& keepWaiting) {
+    CloseOnceDrained(Socket, kEndingLimitMilliseconds, keepWaiting);
+    LetPortGoOnceClosed();
+}
+
 // The port is held for the game, not for the notice after it: a player may
 // start the next server while this one still shows that the client has left.
 void Servidor::LetPortGoOnceClosed() {

@@ -33,6 +33,11 @@ public:
     // left, or the player did.
     std::string receber(const KeepWaiting& keepWaiting = {});
 
+    // The game is over and its last state sent: lets the client read it and
+    // send its last action, waiting up to about 1.5 s for it to close, and
+    // closes the connection (CloseOnceDrained), the port let go with it.
+    void Encerrar(const KeepWaiting& keepWaiting = {});
+
 private:
     void LetPortGoOnceClosed();
 

@@ -20,12 +20,55 @@ const char* const kOpcaoDesconhecida = "   Opcao desconhecida.\r\n   Use --inter
 
 const char* const kClientUsage = "Uso: kestrova-cliente [kestrova://HOST:PORTA | HOST:PORTA | HOST]\n";
 const char* const kServerUsage = "Uso: kestrova-servidor [--internet]\n";
+const char* const kClientHelp =
+    "Sem argumento, o endereco vem de IP-SERVIDOR.txt e a porta de PORTA.txt.\n"
+    "  -h, --help   mostra este uso\n"
+    "  --version    mostra a versao\n";
+const char* const kServerHelp =
+    "A porta vem de PORTA.txt.\n"
+    "  --internet   pede ao roteador que abra a porta para a internet\n"
+    "  -h, --help   mostra este uso\n"
+    "  --version    mostra a versao\n";
+
+#ifndef KESTROVA_VERSION
+#define KESTROVA_VERSION "?"
+#endif
+
+// A notice's lines as one line of standard output.
+std::string OneLine(const std::string& notice) {
+    std::string line;
+    for (char c : notice) {
+        const bool blank = c == ' ' || c == '\r' || c == '\n';
+        if (blank && (line.empty() || line.back() == ' ')) continue;
+        line += blank ? ' ' : c;
+    }
+    while (!line.empty() && line.back() == ' ') line.pop_back();
+    return line;
+}
 
 }  // namespace
 
 Launch ReadLaunch(int argc, const char* const* argv) {
     const std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + (argc > 0 ? argc : 0));
-    return Launch{ParseClientArguments(arguments), ParseServerArguments(arguments)};
+    Launch launch;
+    if (arguments.size() == 1 && (arguments[0] == "--help" || arguments[0] == "-h")) {
+        launch.help = true;
+        return launch;
+    }
+    if (arguments.size() == 1 && arguments[0] == "--version") {
+        launch.version = true;
+        return launch;
+    }
+    launch.client = ParseClientArguments(arguments);
+    launch.server = ParseServerArguments(arguments);
+    return launch;
+}
+
+std::string CommandLineAnswer(int amIServer, const Launch& launch) {
+    const char* program = amIServer ? "kestrova-servidor" : "kestrova-cliente";
+    if (launch.version) return std::string(program) + " " + KESTROVA_VERSION + "\n";
+    if (launch.help) return std::string(amIServer ? kServerUsage : kClientUsage) + (amIServer ? kServerHelp : kClientHelp);
+    return {};
 }
 
 // Each problem in the player's words, two lines at most, so the notice fits
@@ -66,7 +109,7 @@ Opened Opening::Open() {
 // Nothing is connected to: the notice, its pause, and the program ends with
 // kBadArgumentsStatus.
 Opened Opening::Refuse(const std::string& notice, const char* usage) {
-    std::printf("%s", usage);
+    std::printf("%s\n%s", OneLine(notice).c_str(), usage);
     std::fflush(stdout);
     _screen.notice(notice + kEncerrado);
     _screen.draw();

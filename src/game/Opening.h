@@ -28,8 +28,15 @@ class Servidor;
 struct Launch {
     ClientArguments client;
     ServerArguments server;
+    // "--help" or "-h", "--version" alone: answered on standard output, no game.
+    bool help = false;
+    bool version = false;
 };
 Launch ReadLaunch(int argc, const char* const* argv);
+
+// What the program prints for --help or --version, ending its run with status
+// 0 before any window opens; empty when it was started to play.
+std::string CommandLineAnswer(int amIServer, const Launch& launch);
 
 // The exit status of a program started with an argument it cannot use.
 constexpr int kBadArgumentsStatus = 2;

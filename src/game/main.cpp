@@ -2,6 +2,7 @@
 #include "game/Field.h"
 #include "game/GameWindow.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 
@@ -29,9 +30,16 @@ void StartNearTheEnd(Field& field) {
 
 int main(int argc, char** argv) {
     ReachConsole();
+    const Launch launch = ReadLaunch(argc, argv);
+    const std::string answer = CommandLineAnswer(KESTROVA_AM_I_SERVER, launch);
+    if (!answer.empty()) {
+        std::fputs(answer.c_str(), stdout);
+        std::fflush(stdout);
+        return 0;
+    }
     GameWindow window(kTitle);
     Field field(window, KESTROVA_AM_I_SERVER);
-    field.SetLaunch(ReadLaunch(argc, argv));
+    field.SetLaunch(launch);
     StartNearTheEnd(field);
     const int status = field.Run();
     window.Get().close();

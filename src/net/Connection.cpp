@@ -93,7 +93,6 @@ std::string ReceiveText(SocketHandle& socket, Blocking blocking, const KeepWaiti
 
 void CloseOnceDrained(SocketHandle& socket, int limitMilliseconds, const KeepWaiting& keepWaiting) {
     if (socket == kInvalidSocket) return;
-    ShutdownSend(socket);
     using Clock = std::chrono::steady_clock;
     const Clock::time_point end = Clock::now() + std::chrono::milliseconds(limitMilliseconds);
     char dropped[kReceiveSize];

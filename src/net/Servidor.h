@@ -34,8 +34,8 @@ public:
     std::string receber(const KeepWaiting& keepWaiting = {});
 
     // The game is over and its last state sent: lets the client read it and
-    // send its last action, waiting up to about 1.5 s for it to close, and
-    // closes the connection (CloseOnceDrained), the port let go with it.
+    // send its last action, waiting up to 1.5 s for it to close first, and
+    // then closes the connection (CloseOnceDrained), the port let go with it.
     void Encerrar(const KeepWaiting& keepWaiting = {});
 
 private:

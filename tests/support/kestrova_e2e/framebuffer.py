@@ -19,7 +19,7 @@ _HEADER = struct.Struct(">25I")
 
 
 class ScreenMemory:
-    def __init__(self, display, timeout=10.0):
+    def __init__(self, display, timeout=30.0):
         path = os.path.join(display.framebuffer_dir, "Xvfb_screen0")
         deadline = time.monotonic() + timeout
         while not os.path.exists(path):

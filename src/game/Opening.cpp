@@ -67,7 +67,8 @@ Launch ReadLaunch(int argc, const char* const* argv) {
 std::string CommandLineAnswer(int amIServer, const Launch& launch) {
     const char* program = amIServer ? "kestrova-servidor" : "kestrova-cliente";
     if (launch.version) return std::string(program) + " " + KESTROVA_VERSION + "\n";
-    if (launch.help) return std::string(amIServer ? kServerUsage : kClientUsage) + (amIServer ? kServerHelp : kClientHelp);
+    if (launch.help)
+        return std::string(amIServer ? kServerUsage : kClientUsage) + (amIServer ? kServerHelp : kClientHelp);
     return {};
 }
 

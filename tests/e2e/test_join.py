@@ -78,6 +78,7 @@ class BadArguments(k.KestrovaTestCase):
             with self.subTest(link=link):
                 side = self.refused(k.CLIENT_BINARY, link, port)
                 self.assertIn("Uso: kestrova-cliente", side.program.stdout())
+                self.assertIn("Endereco invalido.", side.program.stdout(), "the reason on standard output")
                 with self.assertRaises(BlockingIOError, msg="the client connected"):
                     listener.accept()
 

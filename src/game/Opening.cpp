@@ -12,6 +12,9 @@
 
 namespace {
 
+// What Ctrl+C says stays this long under the waiting lines.
+const std::chrono::milliseconds kFlashTime(2000);
+
 const char* const kAguardandoCliente = "Aguardando CLIENTE conectar...";
 const char* const kIniciarServidor =
     "  O SERVIDOR deve ser iniciado\r\n        antes deste CLIENTE.\r\n\r\n        Tente outra vez...";
@@ -136,18 +139,27 @@ Opened Opening::Serve() {
             Pulse();
         }
         ShowLines();
+    } else {
+        // Kept under the disconnection notice that the first frame brings.
+        const int error = _servidor->ErroAoAbrir();
+        const std::string line = PortProblemLine(_servidor->Porta(), ClassifySocketError(error),
+                                                 error ? SocketErrorText(error) : std::string());
+        std::printf("%s\n", OneLine(line).c_str());
+        std::fflush(stdout);
+        _screen.lines(line);
     }
     _screen.draw();
     if (listening) {
         _waiting = true;
         _servidor->Aguardar([this] {
             Pulse();
+            EndFlash();
             return _screen.tend();
         });
         _waiting = false;
     }
     if (_screen.playerLeft()) return Opened::No;
-    _screen.lines("");
+    if (listening) _screen.lines("");
     _screen.notice("");
     return Opened::Yes;
 }
@@ -182,7 +194,17 @@ Cliente& Opening::GetCliente() {
 
 void Opening::Take(const WindowEvent& event) {
     const bool ctrlC = event.kind == WindowEvent::Kind::KeyPressed && event.key == GameKey::C && event.control;
-    if (ctrlC && _waiting && !_lines.link.empty()) SetClipboardText(_lines.link);
+    if (!ctrlC || !_waiting) return;
+    if (!_lines.link.empty()) SetClipboardText(_lines.link);
+    _flash = _lines.link.empty() ? kNadaParaCopiar : kLinkCopiado;
+    _flashEnd = std::chrono::steady_clock::now() + kFlashTime;
+    ShowLines();
+}
+
+void Opening::EndFlash() {
+    if (_flash.empty() || std::chrono::steady_clock::now() < _flashEnd) return;
+    _flash.clear();
+    ShowLines();
 }
 
 void Opening::SetPulse(const std::function<void(WaitingInputs&)>& pulse) {
@@ -222,5 +244,5 @@ const WaitingLines& Opening::GetWaitingLines() const {
 
 void Opening::ShowLines() {
     _lines = BuildWaitingLines(_inputs);
-    _screen.lines(_lines.text);
+    _screen.lines(_flash.empty() ? _lines.text : _lines.text + "\r\n" + _flash);
 }

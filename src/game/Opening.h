@@ -15,6 +15,7 @@
 #include "net/mapping/PortMapping.h"
 #include "screen/Media.h"
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
@@ -95,6 +96,7 @@ private:
     Opened Serve();
     Opened Join();
     void ShowLines();
+    void EndFlash();
 
     int _amIServer;
     Launch _launch;
@@ -109,4 +111,7 @@ private:
     bool _waiting = false;
     WaitingInputs _inputs;
     WaitingLines _lines;
+    // What Ctrl+C said, under the lines until _flashEnd.
+    std::string _flash;
+    std::chrono::steady_clock::time_point _flashEnd;
 };

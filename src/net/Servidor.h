@@ -25,8 +25,10 @@ public:
     // Waits until a client connects, or the player leaves (the port is then
     // let go at once). Returns at once when Abrir failed.
     void Aguardar(const KeepWaiting& keepWaiting = {});
-    // The port Abrir bound.
+    // The port Abrir bound, or tried to.
     std::uint16_t Porta() const;
+    // Why Abrir failed: the system's error code (0 when no socket could be made).
+    int ErroAoAbrir() const;
     // 0, or -1 once the connection is lost.
     int enviar(const char* text);
     // Waits up to 5 s for the client's text; empty when none came, the client
@@ -47,4 +49,5 @@ private:
     SocketHandle _listener;
     bool _dualStack = false;
     std::uint16_t _port = 0;
+    int _openError = 0;
 };

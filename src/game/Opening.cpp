@@ -1,6 +1,7 @@
 #include "game/Opening.h"
 
 #include "game/InternetPlay.h"
+#include "game/JoinLines.h"
 #include "net/Cliente.h"
 #include "net/Connection.h"
 #include "net/LocalAddresses.h"
@@ -63,6 +64,12 @@ Launch ReadLaunch(int argc, const char* const* argv) {
         return launch;
     }
     launch.client = ParseClientArguments(arguments);
+    const std::string scheme = "kestrova://";
+    if (arguments.size() == 1 && arguments[0].size() >= scheme.size()) {
+        std::string start = arguments[0].substr(0, scheme.size());
+        for (char& c : start) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+        launch.linkGiven = start == scheme;
+    }
     launch.server = ParseServerArguments(arguments);
     return launch;
 }
@@ -112,13 +119,13 @@ Opened Opening::Open() {
 
 // Nothing is connected to: the notice, its pause, and the program ends with
 // kBadArgumentsStatus.
-Opened Opening::Refuse(const std::string& notice, const char* usage) {
+Opened Opening::Refuse(const std::string& notice, const char* usage, Opened status) {
     std::printf("%s\n%s", OneLine(notice).c_str(), usage);
     std::fflush(stdout);
     _screen.notice(notice + kEncerrado);
     _screen.draw();
     _screen.notices.pause(_screen.tend);
-    return Opened::BadArguments;
+    return status;
 }
 
 // The lines under the notice come once the port is bound, and the field is
@@ -164,24 +171,67 @@ Opened Opening::Serve() {
     return Opened::Yes;
 }
 
+// IP-SERVIDOR.txt takes what the argument takes, since players paste the
+// join link there; a word that cannot be used gets the argument's notice.
 Opened Opening::Join() {
+    JoinTarget target = _launch.client.target;
+    AddressSource source = _launch.linkGiven ? AddressSource::Link : AddressSource::Argument;
+    if (_launch.client.fromFiles) {
+        source = SocketsUtil::TemArquivoIP() ? AddressSource::File : AddressSource::Default;
+        const LinkProblem problem = ParseJoinTarget(SocketsUtil().CarregaIPDoArquivo(), target);
+        if (problem != LinkProblem::None) return Refuse(LinkNotice(problem), kClientUsage, Opened::No);
+    }
+    _joinSource = SourceLine(source);
     _screen.notice(kIniciarServidor);
-    _screen.draw();
     _cliente = std::make_unique<Cliente>();
     int connected = 0;
-    if (_launch.client.fromFiles) {
-        connected = _cliente->conectar(_screen.tend);
+    std::uint16_t port = target.port;
+    if (_launch.client.fromFiles && !target.hasPort) {
+        // The port file is read once the address resolves, as it always was.
+        ShowJoinLines(TryingLine(target.host, false, 0), "");
+        _screen.draw();
+        connected = _cliente->conectar(
+            target.host,
+            [&] {
+                port = PortNumber(SocketsUtil().CarregaPortaDoArquivo());
+                ShowJoinLines(TryingLine(target.host, true, port), "");
+                return port;
+            },
+            _screen.tend);
     } else {
-        const JoinTarget& target = _launch.client.target;
-        const std::uint16_t port = target.hasPort ? target.port : PortNumber(SocketsUtil().CarregaPortaDoArquivo());
+        if (!target.hasPort) port = PortNumber(SocketsUtil().CarregaPortaDoArquivo());
+        ShowJoinLines(TryingLine(target.host, true, port), "");
+        _screen.draw();
         connected = _cliente->conectar(target.host, port, _screen.tend);
     }
     if (connected < 0) {
-        if (!_screen.playerLeft()) _screen.notices.pause(_screen.tend);
+        if (_screen.playerLeft()) return Opened::No;
+        const int error = _cliente->UltimoErro();
+        const std::string failure =
+            FailureLine(_cliente->UltimoProblema(), error ? SocketErrorText(error) : std::string());
+        const bool portKnown = target.hasPort || _cliente->UltimoProblema() != Cliente::Problema::NomeNaoEncontrado ||
+                               !_launch.client.fromFiles;
+        ShowJoinLines(TryingLine(target.host, portKnown, port), failure);
+        _screen.draw();
+        _screen.notices.pause(_screen.tend);
         return Opened::No;
     }
+    _screen.lines("");
     _screen.notice("");
     return Opened::Yes;
+}
+
+// Each new line goes to standard output as well, once.
+void Opening::ShowJoinLines(const std::string& trying, const std::string& failure) {
+    std::string text = trying + "\r\n" + _joinSource;
+    if (!failure.empty()) text += "\r\n" + failure;
+    _screen.lines(text);
+    for (const std::string& line : {trying, _joinSource, failure}) {
+        if (line.empty() || _printedJoin.find("\n" + line + "\n") != std::string::npos) continue;
+        std::printf("%s\n", line.c_str());
+        _printedJoin += "\n" + line + "\n";
+    }
+    std::fflush(stdout);
 }
 
 Servidor& Opening::GetServidor() {

@@ -32,6 +32,7 @@ struct Launch {
     // "--help" or "-h", "--version" alone: answered on standard output, no game.
     bool help = false;
     bool version = false;
+    bool linkGiven = false;  // the client's argument is a kestrova:// link
 };
 Launch ReadLaunch(int argc, const char* const* argv);
 
@@ -92,7 +93,8 @@ public:
     const WaitingLines& GetWaitingLines() const;
 
 private:
-    Opened Refuse(const std::string& notice, const char* usage);
+    Opened Refuse(const std::string& notice, const char* usage, Opened status = Opened::BadArguments);
+    void ShowJoinLines(const std::string& trying, const std::string& failure);
     Opened Serve();
     Opened Join();
     void ShowLines();
@@ -113,5 +115,8 @@ private:
     WaitingLines _lines;
     // What Ctrl+C said, under the lines until _flashEnd.
     std::string _flash;
+    // The client's lines: where it connects from, and what it last printed.
+    std::string _joinSource;
+    std::string _printedJoin;
     std::chrono::steady_clock::time_point _flashEnd;
 };

@@ -1,6 +1,7 @@
 // What the server's opening says under its notices: why its port cannot be
 // opened, and what Ctrl+C did.
 
+#include "game/JoinLines.h"
 #include "game/Opening.h"
 #include "game/WaitingScreen.h"
 #include "support/RawPeer.h"
@@ -34,6 +35,35 @@ TEST(PortProblemLineTest, NamesThePortAndWhy) {
         {"no socket", 5000, SocketProblem::Other, "", "Nao foi possivel abrir a PORTA 5000."},
     };
     for (const Case& c : cases) EXPECT_EQ(c.line, PortProblemLine(c.port, c.problem, c.systemText)) << c.name;
+}
+
+// The client's lines, cause by cause: what it tries, where that came from,
+// why it failed.
+TEST(JoinLinesTest, EachCauseInAFewWords) {
+    struct Case {
+        const char* name;
+        Cliente::Problema problem;
+        const char* systemText;
+        const char* line;
+    };
+    const Case cases[] = {
+        {"refused", Cliente::Problema::Recusado, "", "Falhou: recusado, nada escuta nessa PORTA."},
+        {"silent", Cliente::Problema::SemResposta, "", "Falhou: sem resposta em 20 s."},
+        {"unknown name", Cliente::Problema::NomeNaoEncontrado, "", "Falhou: nome nao encontrado."},
+        {"no route", Cliente::Problema::SemRota, "", "Falhou: sem rota ate o SERVIDOR."},
+        {"other", Cliente::Problema::Outro, "Network is down", "Falhou: Network is down."},
+        {"other, no words", Cliente::Problema::Outro, "", "Falhou."},
+        {"none", Cliente::Problema::Nenhum, "", ""},
+    };
+    for (const Case& c : cases) EXPECT_EQ(c.line, FailureLine(c.problem, c.systemText)) << c.name;
+
+    EXPECT_EQ("Conectando a 192.168.1.5:27015...", TryingLine("192.168.1.5", true, 27015));
+    EXPECT_EQ("Conectando a [2001:db8::7]:27015...", TryingLine("2001:db8::7", true, 27015));
+    EXPECT_EQ("Conectando a jogo.example...", TryingLine("jogo.example", false, 0));
+    EXPECT_EQ("Endereco do link.", SourceLine(AddressSource::Link));
+    EXPECT_EQ("Endereco do argumento.", SourceLine(AddressSource::Argument));
+    EXPECT_EQ("Endereco de IP-SERVIDOR.txt.", SourceLine(AddressSource::File));
+    EXPECT_EQ("Sem IP-SERVIDOR.txt: endereco padrao.", SourceLine(AddressSource::Default));
 }
 
 // The platform's own codes, as a failed bind or connect leaves them.

@@ -118,6 +118,11 @@ class Game:
 
 
 class Ending(k.KestrovaTestCase):
+    def id(self):
+        # The same games run with each side's build: each run keeps its own logs.
+        kinds = [k.programs_for(binary).kind for binary in (k.SERVER_BINARY, k.CLIENT_BINARY)]
+        return "%s.%s-server.%s-client" % (super().id(), kinds[0], kinds[1])
+
     def test_the_end_reaches_both_players(self):
         games = [Game(self, i) for i in range(GAMES)]
         started = time.monotonic()

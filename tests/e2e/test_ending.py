@@ -70,7 +70,7 @@ class Game:
         left, top, _, _ = side.display.window_box(side.window)
         boxes = [(left + x0, top + y0, left + x1, top + y1) for x0, y0, x1, y1 in SCORE_BOXES]
         blank = [(left + x0, left + x1) for x0, x1 in PADDLE_COLUMNS]
-        return k.RegionWatch(k.ScreenMemory(side.display), boxes, blank=blank)
+        return k.RegionWatch(k.ScreenMemory(side.display), boxes, blank=blank, black_rows=4)
 
     def _wait(self, side):
         try:

@@ -36,13 +36,14 @@ class ScreenMemory:
 
     def region(self, box, blank=()):
         """The box's pixels (left, top, right, bottom, on the screen) as raw
-        BGRX bytes, row after row; the columns in `blank` ((left, right)
+        BGRX bytes (X always 0), row after row; the columns in `blank` ((left, right)
         ranges on the screen) read as black."""
         left, top, right, bottom = box
         rows = []
         for y in range(top, bottom):
             at = self._start + y * self._stride + 4 * left
             row = bytearray(self._map[at:at + 4 * (right - left)])
+            row[3::4] = bytes(right - left)  # the unused byte: what a window left there varies
             for x0, x1 in blank:
                 x0, x1 = max(x0, left), min(x1, right)
                 if x0 < x1:
@@ -64,15 +65,16 @@ class ScreenMemory:
 
 class RegionWatch:
     """Looks at boxes of the screen every few milliseconds from a thread of its
-    own and keeps, for each box, the last content that was not all black and
-    stayed for `hold` looks at least (what a window showed there last before
-    it closed: a frame stays 66 ms, what a closing window leaves behind for a
-    moment does not count) and the content it showed longest (`usual`)."""
+    own and keeps, for each box, the last content that was not all black
+    (what a window showed there last before it closed) and the content it
+    showed longest (`usual`). With `black_rows`, a content counts only when
+    the box's first rows are black, as the game leaves them above its
+    texts: what a closing window leaves behind for a moment does not."""
 
-    def __init__(self, memory, boxes, every=0.003, blank=(), hold=8):
-        self.memory, self.boxes, self.every, self.blank, self.hold = memory, boxes, every, blank, hold
+    def __init__(self, memory, boxes, every=0.003, blank=(), black_rows=0):
+        self.memory, self.boxes, self.every, self.blank = memory, boxes, every, blank
+        self.black_rows = black_rows
         self.last = [None] * len(boxes)
-        self._run_of = [(None, 0)] * len(boxes)
         self._seen = [collections.Counter() for _ in boxes]
         self._stop = threading.Event()
         self._thread = threading.Thread(target=self._run, daemon=True)
@@ -84,11 +86,10 @@ class RegionWatch:
                 raw = self.memory.region(box, self.blank)
                 if raw.count(0) == len(raw):
                     continue
-                previous, run = self._run_of[i]
-                run = run + 1 if raw == previous else 1
-                self._run_of[i] = (raw, run)
-                if run >= self.hold:
-                    self.last[i] = raw
+                top = raw[:4 * (box[2] - box[0]) * self.black_rows]
+                if top.count(0) != len(top):
+                    continue
+                self.last[i] = raw
                 self._seen[i][raw] += 1
             time.sleep(self.every)
 

@@ -126,8 +126,11 @@ bool Cliente::TryEach(std::vector<SocketAddress>& addresses, std::uint16_t port,
                 WaitInSlices(Socket, Direction::Write, static_cast<int>(shareEnd - now), keepWaiting);
             if (connect == Waited::Left) return false;
             if (connect == Waited::TimedOut) {
-                _problem = Problema::SemResposta;
-                _error = 0;
+                // Out of time while asking again: what the system said before stands.
+                if (_problem != Problema::SemRota) {
+                    _problem = Problema::SemResposta;
+                    _error = 0;
+                }
                 break;
             }
             _error = ConnectError(Socket);

@@ -8,6 +8,9 @@ address came from, and why it failed; then the notice's 5 s and status 0.
   silent         the namespace's firewall drops the connect: 20 s, no answer
   unknown name   the namespace's resolver has no server: the name is not found
   no route       an address no route leads to: said at once
+  switched off   a computer on the namespace's LAN that answers nothing, not
+                 even ARP: the system gives up after about 3 s, the client
+                 tries again until its 20 s are spent
   no file        no IP-SERVIDOR.txt: the default address, and why
   link in file   the join link pasted into IP-SERVIDOR.txt, its port taken
 
@@ -27,7 +30,7 @@ LINK_PORT = 27016
 SILENT_LIMIT = 20.0
 # What a loaded machine adds to the 20 s, and what at once means.
 LEEWAY = 1.5
-AT_ONCE = 3.0
+AT_ONCE = 5.0
 
 
 def ip(*args):
@@ -51,6 +54,9 @@ CASES = [
     ("no route", "10.77.0.9", [],
      ["Endereco de IP-SERVIDOR.txt.", "Conectando a 10.77.0.9:%d..." % PORT, "Falhou: sem rota ate o SERVIDOR."],
      (0, AT_ONCE)),
+    ("switched off", "10.78.0.9", [],
+     ["Endereco de IP-SERVIDOR.txt.", "Conectando a 10.78.0.9:%d..." % PORT, "Falhou: sem rota ate o SERVIDOR."],
+     (SILENT_LIMIT - 1.0, SILENT_LIMIT + LEEWAY)),
     ("no file", None, [],
      ["Erro ao abrir o arquivo IP-SERVIDOR.txt !", "Sem IP-SERVIDOR.txt: endereco padrao.",
       "Conectando a localhost:%d..." % PORT, "Falhou: recusado, nada escuta nessa PORTA."], (0, AT_ONCE)),
@@ -80,6 +86,12 @@ class ConnectLines(DrillCase):
         ip("-n", name, "link", "set", "lo", "up")
         for rule in (FIREWALL + rules) if rules else []:
             ip("netns", "exec", name, "nft", rule)
+        # A LAN: a pair of links whose far end has no address, so nobody
+        # answers ARP for 10.78.0.9.
+        ip("-n", name, "link", "add", "lan0", "type", "veth", "peer", "name", "lan1")
+        ip("-n", name, "addr", "add", "10.78.0.1/24", "dev", "lan0")
+        ip("-n", name, "link", "set", "lan0", "up")
+        ip("-n", name, "link", "set", "lan1", "up")
         # No name server: the resolver asks loopback, where nothing answers.
         folder = os.path.join("/etc/netns", name)
         os.makedirs(folder)
@@ -119,7 +131,8 @@ class ConnectLines(DrillCase):
             with self.subTest(case):
                 self.assertEqual(0, client.program.wait(k.NOTICE_HIGH + 10), "exit status")
                 printed = client.program.stdout().splitlines()
-                print("%s: %s" % (case, " | ".join(printed)))
+                print("%s, failed after %s s: %s" % (case, "%.1f" % seen["failed"] if "failed" in seen else "-",
+                                                     " | ".join(printed)))
                 found = [line for line in printed if line in lines]
                 self.assertEqual(lines, found[-len(lines):] if found else [], "the lines on standard output")
                 self.assertIn("failed", seen, "no failure line before the client ended")

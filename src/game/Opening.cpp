@@ -117,8 +117,9 @@ Opened Opening::Open() {
     return Join();
 }
 
-// Nothing is connected to: the notice, its pause, and the program ends with
-// kBadArgumentsStatus.
+// Nothing is connected to: the reason and the usage on standard output, the
+// notice and its pause, and the run ends with `status` (for a bad argument,
+// the program's status is kBadArgumentsStatus).
 Opened Opening::Refuse(const std::string& notice, const char* usage, Opened status) {
     std::printf("%s\n%s", OneLine(notice).c_str(), usage);
     std::fflush(stdout);

@@ -88,6 +88,18 @@ class BadArguments(k.KestrovaTestCase):
         self.assertIn("Uso: kestrova-servidor", side.program.stdout())
         self.assertFalse(k.is_listening(port), "the server listened")
 
+    def test_help_and_version_answer_and_end(self):
+        display = self.bench.display()
+        for binary in (k.CLIENT_BINARY, k.SERVER_BINARY):
+            for argument, expected in (("--help", "Uso: %s" % binary), ("-h", "Uso: %s" % binary),
+                                       ("--version", "%s 1." % binary)):
+                with self.subTest(binary=binary, argument=argument):
+                    programs = k.programs_for(binary)
+                    run_dir = self.bench.run_dir(k.free_port(), assets_dir=programs.directory)
+                    program = self.bench.start(binary, run_dir, display, programs=programs, args=[argument])
+                    self.assertEqual(0, program.wait(30), "exit status")
+                    self.assertIn(expected, program.stdout())
+
     def test_server_takes_internet(self):
         server = k.listening_server(self.bench, args=["--internet"])
         self.assertTrue(server.program.running())

@@ -82,6 +82,9 @@ int Field::Run() {
         Draw();
         if (!Exchange()) return 0;
     }
+    // A score of 10: the client still has to get the last state, draw it and
+    // send its last action.
+    if (_amIServer && !_gameRunning) _opening->GetServidor().Encerrar(_tend);
     return 0;
 }
 
@@ -328,10 +331,24 @@ void Field::ProcessarRespostaCliente(const std::string& text) {
     _acaoCliente = _actions.Take(text);
 }
 
-// A cut-off or misaligned text is skipped; positions and scores are shown as sent.
+// A cut-off or misaligned text is skipped; positions and scores are shown as
+// sent. Of two states that arrived together the older is applied and the
+// newer lost, but not the game's last one: the client ends on it, and the
+// server sends nothing after it.
 void Field::ProcessarRespostaServidor(const std::string& text) {
     WireState state;
     if (!ParseStateMessage(text, state)) return;
+    ApplyState(state);
+    for (std::size_t end = text.find("\r\n"); end != std::string::npos; end = text.find("\r\n", end + 2)) {
+        WireState later;
+        if (!ParseStateMessage(text.substr(end + 2), later)) continue;
+        if (later.clientScore != kWinningScore && later.serverScore != kWinningScore) continue;
+        ApplyState(later);
+        break;
+    }
+}
+
+void Field::ApplyState(const WireState& state) {
     SetPosition_CP(sf::Vector2i(state.clientPadX, state.clientPadY));
     SetPosition_SP(sf::Vector2i(state.serverPadX, state.serverPadY));
     SetPosition_PG(sf::Vector2i(state.ballX, state.ballY));

@@ -95,6 +95,7 @@ private:
     void UpdateServer(const HeldKeys& keys);
     int PeggleHit(const Pad& pad, int toward);
     void DrawCellsAndTexts();
+    void ApplyState(const WireState& state);
 
     std::unique_ptr<ClientPad> _clientPad;
     std::unique_ptr<ServerPad> _serverPad;

@@ -1,6 +1,7 @@
 #include "game/Opening.h"
 
 #include "game/InternetPlay.h"
+#include "game/JoinLines.h"
 #include "net/Cliente.h"
 #include "net/Connection.h"
 #include "net/LocalAddresses.h"
@@ -12,6 +13,9 @@
 
 namespace {
 
+// What Ctrl+C says stays this long under the waiting lines.
+const std::chrono::milliseconds kFlashTime(2000);
+
 const char* const kAguardandoCliente = "Aguardando CLIENTE conectar...";
 const char* const kIniciarServidor =
     "  O SERVIDOR deve ser iniciado\r\n        antes deste CLIENTE.\r\n\r\n        Tente outra vez...";
@@ -20,12 +24,62 @@ const char* const kOpcaoDesconhecida = "   Opcao desconhecida.\r\n   Use --inter
 
 const char* const kClientUsage = "Uso: kestrova-cliente [kestrova://HOST:PORTA | HOST:PORTA | HOST]\n";
 const char* const kServerUsage = "Uso: kestrova-servidor [--internet]\n";
+const char* const kClientHelp =
+    "Sem argumento, o endereco vem de IP-SERVIDOR.txt e a porta de PORTA.txt.\n"
+    "  -h, --help   mostra este uso\n"
+    "  --version    mostra a versao\n";
+const char* const kServerHelp =
+    "A porta vem de PORTA.txt.\n"
+    "  --internet   pede ao roteador que abra a porta para a internet\n"
+    "  -h, --help   mostra este uso\n"
+    "  --version    mostra a versao\n";
+
+#ifndef KESTROVA_VERSION
+#define KESTROVA_VERSION "?"
+#endif
+
+// A notice's lines as one line of standard output.
+std::string OneLine(const std::string& notice) {
+    std::string line;
+    for (char c : notice) {
+        const bool blank = c == ' ' || c == '\r' || c == '\n';
+        if (blank && (line.empty() || line.back() == ' ')) continue;
+        line += blank ? ' ' : c;
+    }
+    while (!line.empty() && line.back() == ' ') line.pop_back();
+    return line;
+}
 
 }  // namespace
 
 Launch ReadLaunch(int argc, const char* const* argv) {
     const std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + (argc > 0 ? argc : 0));
-    return Launch{ParseClientArguments(arguments), ParseServerArguments(arguments)};
+    Launch launch;
+    if (arguments.size() == 1 && (arguments[0] == "--help" || arguments[0] == "-h")) {
+        launch.help = true;
+        return launch;
+    }
+    if (arguments.size() == 1 && arguments[0] == "--version") {
+        launch.version = true;
+        return launch;
+    }
+    launch.client = ParseClientArguments(arguments);
+    const std::string scheme = "kestrova://";
+    if (arguments.size() == 1 && arguments[0].size() >= scheme.size()) {
+        std::string start = arguments[0].substr(0, scheme.size());
+        for (char& c : start) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+        launch.linkGiven = start == scheme;
+    }
+    launch.server = ParseServerArguments(arguments);
+    return launch;
+}
+
+std::string CommandLineAnswer(int amIServer, const Launch& launch) {
+    const char* program = amIServer ? "kestrova-servidor" : "kestrova-cliente";
+    if (launch.version) return std::string(program) + " " + KESTROVA_VERSION + "\n";
+    if (launch.help)
+        return std::string(amIServer ? kServerUsage : kClientUsage) + (amIServer ? kServerHelp : kClientHelp);
+    return {};
 }
 
 // Each problem in the player's words, two lines at most, so the notice fits
@@ -63,15 +117,16 @@ Opened Opening::Open() {
     return Join();
 }
 
-// Nothing is connected to: the notice, its pause, and the program ends with
-// kBadArgumentsStatus.
-Opened Opening::Refuse(const std::string& notice, const char* usage) {
-    std::printf("%s", usage);
+// Nothing is connected to: the reason and the usage on standard output, the
+// notice and its pause, and the run ends with `status` (for a bad argument,
+// the program's status is kBadArgumentsStatus).
+Opened Opening::Refuse(const std::string& notice, const char* usage, Opened status) {
+    std::printf("%s\n%s", OneLine(notice).c_str(), usage);
     std::fflush(stdout);
     _screen.notice(notice + kEncerrado);
     _screen.draw();
     _screen.notices.pause(_screen.tend);
-    return Opened::BadArguments;
+    return status;
 }
 
 // The lines under the notice come once the port is bound, and the field is
@@ -92,40 +147,92 @@ Opened Opening::Serve() {
             Pulse();
         }
         ShowLines();
+    } else {
+        // Kept under the disconnection notice that the first frame brings.
+        const int error = _servidor->ErroAoAbrir();
+        const std::string line = PortProblemLine(_servidor->Porta(), ClassifySocketError(error),
+                                                 error ? SocketErrorText(error) : std::string());
+        std::printf("%s\n", OneLine(line).c_str());
+        std::fflush(stdout);
+        _screen.lines(line);
     }
     _screen.draw();
     if (listening) {
         _waiting = true;
         _servidor->Aguardar([this] {
             Pulse();
+            EndFlash();
             return _screen.tend();
         });
         _waiting = false;
     }
     if (_screen.playerLeft()) return Opened::No;
+    if (listening) _screen.lines("");
+    _screen.notice("");
+    return Opened::Yes;
+}
+
+// IP-SERVIDOR.txt takes what the argument takes, since players paste the
+// join link there; a word that cannot be used gets the argument's notice.
+Opened Opening::Join() {
+    JoinTarget target = _launch.client.target;
+    AddressSource source = _launch.linkGiven ? AddressSource::Link : AddressSource::Argument;
+    if (_launch.client.fromFiles) {
+        source = SocketsUtil::TemArquivoIP() ? AddressSource::File : AddressSource::Default;
+        const LinkProblem problem = ParseJoinTarget(SocketsUtil().CarregaIPDoArquivo(), target);
+        if (problem != LinkProblem::None) return Refuse(LinkNotice(problem), kClientUsage, Opened::No);
+    }
+    _joinSource = SourceLine(source);
+    _screen.notice(kIniciarServidor);
+    _cliente = std::make_unique<Cliente>();
+    int connected = 0;
+    std::uint16_t port = target.port;
+    if (_launch.client.fromFiles && !target.hasPort) {
+        // The port file is read once the address resolves, as it always was.
+        ShowJoinLines(TryingLine(target.host, false, 0), "");
+        _screen.draw();
+        connected = _cliente->conectar(
+            target.host,
+            [&] {
+                port = PortNumber(SocketsUtil().CarregaPortaDoArquivo());
+                ShowJoinLines(TryingLine(target.host, true, port), "");
+                return port;
+            },
+            _screen.tend);
+    } else {
+        if (!target.hasPort) port = PortNumber(SocketsUtil().CarregaPortaDoArquivo());
+        ShowJoinLines(TryingLine(target.host, true, port), "");
+        _screen.draw();
+        connected = _cliente->conectar(target.host, port, _screen.tend);
+    }
+    if (connected < 0) {
+        if (_screen.playerLeft()) return Opened::No;
+        const int error = _cliente->UltimoErro();
+        const std::string failure =
+            FailureLine(_cliente->UltimoProblema(), error ? SocketErrorText(error) : std::string());
+        const bool portKnown = target.hasPort || _cliente->UltimoProblema() != Cliente::Problema::NomeNaoEncontrado ||
+                               !_launch.client.fromFiles;
+        ShowJoinLines(TryingLine(target.host, portKnown, port), failure);
+        _screen.draw();
+        _screen.notices.pause(_screen.tend);
+        return Opened::No;
+    }
     _screen.lines("");
     _screen.notice("");
     return Opened::Yes;
 }
 
-Opened Opening::Join() {
-    _screen.notice(kIniciarServidor);
-    _screen.draw();
-    _cliente = std::make_unique<Cliente>();
-    int connected = 0;
-    if (_launch.client.fromFiles) {
-        connected = _cliente->conectar(_screen.tend);
-    } else {
-        const JoinTarget& target = _launch.client.target;
-        const std::uint16_t port = target.hasPort ? target.port : PortNumber(SocketsUtil().CarregaPortaDoArquivo());
-        connected = _cliente->conectar(target.host, port, _screen.tend);
+// Each new line goes to standard output as well, once.
+void Opening::ShowJoinLines(const std::string& trying, const std::string& failure) {
+    std::string text = trying + "\r\n" + _joinSource;
+    if (!failure.empty()) text += "\r\n" + failure;
+    _screen.lines(text);
+    for (const std::string& line : {trying, _joinSource, failure}) {
+        if (line.empty() || _printedJoin.find("\n" + line + "\n") != std::string::npos) continue;
+        std::printf("%s\n", line.c_str());
+        _printedJoin += "\n" + line + "\n";
     }
-    if (connected < 0) {
-        if (!_screen.playerLeft()) _screen.notices.pause(_screen.tend);
-        return Opened::No;
-    }
-    _screen.notice("");
-    return Opened::Yes;
+    std::fflush(stdout);
 }
 
 Servidor& Opening::GetServidor() {
@@ -138,7 +245,17 @@ Cliente& Opening::GetCliente() {
 
 void Opening::Take(const WindowEvent& event) {
     const bool ctrlC = event.kind == WindowEvent::Kind::KeyPressed && event.key == GameKey::C && event.control;
-    if (ctrlC && _waiting && !_lines.link.empty()) SetClipboardText(_lines.link);
+    if (!ctrlC || !_waiting) return;
+    if (!_lines.link.empty()) SetClipboardText(_lines.link);
+    _flash = _lines.link.empty() ? kNadaParaCopiar : kLinkCopiado;
+    _flashEnd = std::chrono::steady_clock::now() + kFlashTime;
+    ShowLines();
+}
+
+void Opening::EndFlash() {
+    if (_flash.empty() || std::chrono::steady_clock::now() < _flashEnd) return;
+    _flash.clear();
+    ShowLines();
 }
 
 void Opening::SetPulse(const std::function<void(WaitingInputs&)>& pulse) {
@@ -178,5 +295,5 @@ const WaitingLines& Opening::GetWaitingLines() const {
 
 void Opening::ShowLines() {
     _lines = BuildWaitingLines(_inputs);
-    _screen.lines(_lines.text);
+    _screen.lines(_flash.empty() ? _lines.text : _lines.text + "\r\n" + _flash);
 }

@@ -15,6 +15,7 @@
 #include "net/mapping/PortMapping.h"
 #include "screen/Media.h"
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
@@ -28,8 +29,16 @@ class Servidor;
 struct Launch {
     ClientArguments client;
     ServerArguments server;
+    // "--help" or "-h", "--version" alone: answered on standard output, no game.
+    bool help = false;
+    bool version = false;
+    bool linkGiven = false;  // the client's argument is a kestrova:// link
 };
 Launch ReadLaunch(int argc, const char* const* argv);
+
+// What the program prints for --help or --version, ending its run with status
+// 0 before any window opens; empty when it was started to play.
+std::string CommandLineAnswer(int amIServer, const Launch& launch);
 
 // The exit status of a program started with an argument it cannot use.
 constexpr int kBadArgumentsStatus = 2;
@@ -84,10 +93,12 @@ public:
     const WaitingLines& GetWaitingLines() const;
 
 private:
-    Opened Refuse(const std::string& notice, const char* usage);
+    Opened Refuse(const std::string& notice, const char* usage, Opened status = Opened::BadArguments);
+    void ShowJoinLines(const std::string& trying, const std::string& failure);
     Opened Serve();
     Opened Join();
     void ShowLines();
+    void EndFlash();
 
     int _amIServer;
     Launch _launch;
@@ -102,4 +113,10 @@ private:
     bool _waiting = false;
     WaitingInputs _inputs;
     WaitingLines _lines;
+    // What Ctrl+C said, under the lines until _flashEnd.
+    std::string _flash;
+    // The client's lines: where it connects from, and what it last printed.
+    std::string _joinSource;
+    std::string _printedJoin;
+    std::chrono::steady_clock::time_point _flashEnd;
 };

@@ -48,3 +48,19 @@ WaitingLines BuildWaitingLines(const WaitingInputs& inputs) {
     if (!lines.link.empty()) lines.text += kLineEnd + std::string(kLineEnd) + kLink + lines.link + kLineEnd + kCtrlC;
     return lines;
 }
+
+const char* const kLinkCopiado = "Link copiado.";
+const char* const kNadaParaCopiar = "Nao ha endereco para copiar.";
+
+std::string PortProblemLine(std::uint16_t port, SocketProblem problem, const std::string& systemText) {
+    const std::string porta = "a PORTA " + std::to_string(port);
+    switch (problem) {
+        case SocketProblem::InUse: return "Nao foi possivel abrir " + porta + ":\r\nja esta em uso.";
+        case SocketProblem::NotAllowed:
+            if (port < 1024) return "Nao foi possivel abrir " + porta + ":\r\nsem permissao, abaixo de 1024.";
+            return "Nao foi possivel abrir " + porta + ":\r\nsem permissao.";
+        default: break;
+    }
+    if (systemText.empty()) return "Nao foi possivel abrir " + porta + ".";
+    return "Nao foi possivel abrir " + porta + ":\r\n" + systemText + ".";
+}

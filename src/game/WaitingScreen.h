@@ -5,6 +5,7 @@
 // about internet play; and the join link that Ctrl+C copies.
 
 #include "net/Endpoints.h"
+#include "net/SocketPlatform.h"
 
 #include <cstdint>
 #include <string>
@@ -34,3 +35,12 @@ constexpr std::size_t kMaxListedAddresses = 6;
 // The link names the router's outside address when it mapped the port, else
 // the first LAN address.
 WaitingLines BuildWaitingLines(const WaitingInputs& inputs);
+
+// The line under the server's notice when its port cannot be opened: the
+// port and why, in the player's words (`systemText`, the system's, for any
+// other error; empty when there is none).
+std::string PortProblemLine(std::uint16_t port, SocketProblem problem, const std::string& systemText);
+
+// What Ctrl+C says for about two seconds under the waiting lines.
+extern const char* const kLinkCopiado;
+extern const char* const kNadaParaCopiar;

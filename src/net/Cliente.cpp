@@ -7,6 +7,9 @@
 
 namespace {
 
+// Between two attempts at an address the system gave up on by itself.
+constexpr int kRetryPauseMilliseconds = 250;
+
 std::uint64_t NowMilliseconds() {
     using namespace std::chrono;
     return static_cast<std::uint64_t>(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
@@ -33,12 +36,28 @@ int Cliente::conectar(const std::string& host, std::uint16_t port, const KeepWai
         host, [port] { return port; }, keepWaiting);
 }
 
+int Cliente::conectar(const std::string& host, const std::function<std::uint16_t()>& port,
+                      const KeepWaiting& keepWaiting) {
+    return Connect(host, port, keepWaiting);
+}
+
+Cliente::Problema Cliente::UltimoProblema() const {
+    return _problem;
+}
+
+int Cliente::UltimoErro() const {
+    return _error;
+}
+
 int Cliente::Connect(const std::string& host, const std::function<std::uint16_t()>& port,
                      const KeepWaiting& keepWaiting) {
     _startMilliseconds = NowMilliseconds();
+    _problem = Problema::Outro;
+    _error = 0;
     std::vector<SocketAddress> addresses;
     const Looked looked = LookUp(host, keepWaiting, addresses);
     if (looked != Looked::Found) {
+        if (looked == Looked::NotFound) _problem = Problema::NomeNaoEncontrado;
         CloseEndpoint(Socket);
         return looked == Looked::NotFound ? -2 : -1;
     }
@@ -48,8 +67,22 @@ int Cliente::Connect(const std::string& host, const std::function<std::uint16_t(
         CloseEndpoint(Socket);
         return -1;
     }
+    _problem = Problema::Nenhum;
     return 0;
 }
+
+namespace {
+
+Cliente::Problema ProblemOf(int error) {
+    switch (ClassifySocketError(error)) {
+        case SocketProblem::Refused: return Cliente::Problema::Recusado;
+        case SocketProblem::TimedOut: return Cliente::Problema::SemResposta;
+        case SocketProblem::Unreachable: return Cliente::Problema::SemRota;
+        default: return Cliente::Problema::Outro;
+    }
+}
+
+}  // namespace
 
 // A lookup still running when the 20 s are up counts as a name that does not resolve.
 Cliente::Looked Cliente::LookUp(const std::string& host, const KeepWaiting& keepWaiting,
@@ -68,17 +101,45 @@ Cliente::Looked Cliente::LookUp(const std::string& host, const KeepWaiting& keep
 // the game's connection stays non-blocking. Each attempt may take an equal
 // share of what is left of the 20 s, so an address that never answers leaves
 // time for the next; one that refuses at once leaves its share to the rest.
+//
+// A system that answers "unreachable" at once (no route to that network) is
+// believed at once. One that gives up on its own after a while (a computer
+// on the LAN that is switched off: no answer to ARP, about 3 s) is asked
+// again until the share is spent: the server may be starting.
 bool Cliente::TryEach(std::vector<SocketAddress>& addresses, std::uint16_t port, const KeepWaiting& keepWaiting) {
+    _problem = Problema::SemResposta;
     for (std::size_t i = 0; i < addresses.size(); ++i) {
         const std::uint64_t spent = NowMilliseconds() - _startMilliseconds;
         if (spent >= kConnectLimitMilliseconds) return false;
-        const int share = static_cast<int>((kConnectLimitMilliseconds - spent) / (addresses.size() - i));
+        const std::uint64_t shareEnd = spent + (kConnectLimitMilliseconds - spent) / (addresses.size() - i);
         SetAddressPort(addresses[i], port);
-        if (!ReopenFor(Socket, addresses[i])) return false;
-        if (!ConnectTo(Socket, addresses[i])) continue;
-        const Waited connect = WaitInSlices(Socket, Direction::Write, share, keepWaiting);
-        if (connect == Waited::Left) return false;
-        if (connect == Waited::Ready && ConnectError(Socket) == 0) return true;
+        for (;;) {
+            const std::uint64_t now = NowMilliseconds() - _startMilliseconds;
+            if (now >= shareEnd) break;
+            if (!ReopenFor(Socket, addresses[i])) return false;
+            if (!ConnectTo(Socket, addresses[i])) {
+                _error = LastSocketError();
+                _problem = ProblemOf(_error);
+                break;
+            }
+            const Waited connect =
+                WaitInSlices(Socket, Direction::Write, static_cast<int>(shareEnd - now), keepWaiting);
+            if (connect == Waited::Left) return false;
+            if (connect == Waited::TimedOut) {
+                // Out of time while asking again: what the system said before stands.
+                if (_problem != Problema::SemRota) {
+                    _problem = Problema::SemResposta;
+                    _error = 0;
+                }
+                break;
+            }
+            _error = ConnectError(Socket);
+            if (_error == 0) return true;
+            _problem = ProblemOf(_error);
+            if (_problem != Problema::SemRota && _problem != Problema::SemResposta) break;
+            // Given up by the system before the limit: a breath, then again.
+            if (!PauseInSlices(kRetryPauseMilliseconds, keepWaiting)) return false;
+        }
     }
     return false;
 }

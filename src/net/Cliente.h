@@ -24,6 +24,13 @@ public:
     int conectar(const KeepWaiting& keepWaiting = {});
     // The same, to the host and port given.
     int conectar(const std::string& host, std::uint16_t port, const KeepWaiting& keepWaiting = {});
+    // The same, the port asked for once the host has resolved.
+    int conectar(const std::string& host, const std::function<std::uint16_t()>& port,
+                 const KeepWaiting& keepWaiting = {});
+    // Why the last conectar failed, and the system's error code behind it (0 when none).
+    enum class Problema { Nenhum, NomeNaoEncontrado, Recusado, SemResposta, SemRota, Outro };
+    Problema UltimoProblema() const;
+    int UltimoErro() const;
     // 0, or -1 once the connection is lost.
     int enviar(const char* text);
     // Whatever has arrived, possibly nothing; never waits.
@@ -39,4 +46,6 @@ private:
     LookupFunction _lookup;
     // When the current conectar began: the lookup and every attempt share its 20 s.
     std::uint64_t _startMilliseconds = 0;
+    Problema _problem = Problema::Nenhum;
+    int _error = 0;
 };

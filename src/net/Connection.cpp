@@ -1,5 +1,6 @@
 #include "net/Connection.h"
 
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 
@@ -88,4 +89,19 @@ std::string ReceiveText(SocketHandle& socket, Blocking blocking, const KeepWaiti
     if (ReceiveBytes(socket, buffer, kReceiveSize) < 0 && IsLoss(LastSocketError(), blocking)) CloseEndpoint(socket);
     // The messages are C strings: anything after a zero byte is dropped.
     return std::string(buffer);
+}
+
+void CloseOnceDrained(SocketHandle& socket, int limitMilliseconds, const KeepWaiting& keepWaiting) {
+    if (socket == kInvalidSocket) return;
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point end = Clock::now() + std::chrono::milliseconds(limitMilliseconds);
+    char dropped[kReceiveSize];
+    for (;;) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now()).count();
+        if (left <= 0) break;
+        if (WaitInSlices(socket, Direction::Read, static_cast<int>(left), keepWaiting) != Waited::Ready) break;
+        // 0 is the peer's close; an error (a reset) ends it too.
+        if (ReceiveBytes(socket, dropped, sizeof dropped) <= 0) break;
+    }
+    CloseEndpoint(socket);
 }

@@ -53,6 +53,19 @@ enum class Direction { Read, Write };
 // slices: Left as soon as it says the player has left.
 Waited WaitInSlices(SocketHandle socket, Direction direction, int limitMilliseconds, const KeepWaiting& keepWaiting);
 
+// How long a server whose game is over waits for its client to close.
+constexpr int kEndingLimitMilliseconds = 1500;
+
+// The end of a game that is over, on the side that sent the last state: it
+// sends nothing more, reads and drops what still comes until the peer closes,
+// at most `limitMilliseconds` (keepWaiting between slices as above), and only
+// then closes. Closing at once would reset the connection, with the peer's
+// last action unread or still to come, and a reset throws away the peer's
+// unread data: the last state with it. Nor is the sending side shut first:
+// the side whose end goes first keeps the connection's TIME_WAIT, and that
+// must be the peer, so that the port is free at once for the next game.
+void CloseOnceDrained(SocketHandle& socket, int limitMilliseconds, const KeepWaiting& keepWaiting);
+
 // Whatever has arrived, up to kReceiveSize bytes; empty when nothing has. A
 // blocking receive waits up to kTimeoutMilliseconds, and a peer silent that
 // long has gone: the connection is closed. When the player leaves during

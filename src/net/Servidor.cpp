@@ -23,6 +23,7 @@ bool Servidor::Abrir() {
     SocketsUtil settings;
     _port = PortNumber(settings.CarregaPortaDoArquivo());
     if (Socket == kInvalidSocket || !BindServer(Socket, _port, _dualStack)) {
+        _openError = Socket == kInvalidSocket ? 0 : LastSocketError();
         CloseEndpoint(Socket);
         return false;
     }
@@ -32,6 +33,10 @@ bool Servidor::Abrir() {
 
 std::uint16_t Servidor::Porta() const {
     return _port;
+}
+
+int Servidor::ErroAoAbrir() const {
+    return _openError;
 }
 
 void Servidor::Aguardar(const KeepWaiting& keepWaiting) {
@@ -63,6 +68,11 @@ std::string Servidor::receber(const KeepWaiting& keepWaiting) {
     std::string text = ReceiveText(Socket, Blocking::Yes, keepWaiting);
     LetPortGoOnceClosed();
     return text;
+}
+
+void Servidor::Encerrar(const KeepWaiting& keepWaiting) {
+    CloseOnceDrained(Socket, kEndingLimitMilliseconds, keepWaiting);
+    LetPortGoOnceClosed();
 }
 
 // The port is held for the game, not for the notice after it: a player may

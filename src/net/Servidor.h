@@ -25,13 +25,20 @@ public:
     // Waits until a client connects, or the player leaves (the port is then
     // let go at once). Returns at once when Abrir failed.
     void Aguardar(const KeepWaiting& keepWaiting = {});
-    // The port Abrir bound.
+    // The port Abrir bound, or tried to.
     std::uint16_t Porta() const;
+    // Why Abrir failed: the system's error code (0 when no socket could be made).
+    int ErroAoAbrir() const;
     // 0, or -1 once the connection is lost.
     int enviar(const char* text);
     // Waits up to 5 s for the client's text; empty when none came, the client
     // left, or the player did.
     std::string receber(const KeepWaiting& keepWaiting = {});
+
+    // The game is over and its last state sent: lets the client read it and
+    // send its last action, waiting up to 1.5 s for it to close first, and
+    // then closes the connection (CloseOnceDrained), the port let go with it.
+    void Encerrar(const KeepWaiting& keepWaiting = {});
 
 private:
     void LetPortGoOnceClosed();
@@ -42,4 +49,5 @@ private:
     SocketHandle _listener;
     bool _dualStack = false;
     std::uint16_t _port = 0;
+    int _openError = 0;
 };

@@ -82,6 +82,18 @@ bool WaitReadable(SocketHandle socket, int milliseconds);
 bool WaitWritable(SocketHandle socket, int milliseconds);
 
 int LastSocketError();
+// What a failed call's error code means to a player; each platform maps its own codes.
+enum class SocketProblem {
+    Other,
+    InUse,        // a bind: the port is another socket's
+    NotAllowed,   // a bind: the port is not ours to take (below 1024 without the right)
+    Refused,      // a connect: nothing listens there
+    TimedOut,     // a connect: no answer
+    Unreachable,  // a connect: no route to that network or host
+};
+SocketProblem ClassifySocketError(int error);
+// The system's own words for an error code, on one line.
+std::string SocketErrorText(int error);
 // True for the "nothing can move right now" code. On POSIX the same code also
 // reports an expired time-out on a blocking socket, so only the caller, who
 // knows whether its socket blocks, can tell what it means.

@@ -3,6 +3,8 @@
 
 #include "net/SocketCalls.h"
 
+#include <cstring>
+
 // A peer that vanishes mid-game must end the game through a failed send, never
 // kill the process with SIGPIPE. Linux says so per send (MSG_NOSIGNAL); macOS
 // per socket (SO_NOSIGPIPE), so every socket we open or accept is marked.
@@ -93,4 +95,21 @@ bool IsWouldBlock(int error) {
 
 bool IsConnectUnderWay(int error) {
     return error == EINPROGRESS;
+}
+
+SocketProblem ClassifySocketError(int error) {
+    switch (error) {
+        case EADDRINUSE: return SocketProblem::InUse;
+        case EACCES:
+        case EPERM: return SocketProblem::NotAllowed;
+        case ECONNREFUSED: return SocketProblem::Refused;
+        case ETIMEDOUT: return SocketProblem::TimedOut;
+        case ENETUNREACH:
+        case EHOSTUNREACH: return SocketProblem::Unreachable;
+        default: return SocketProblem::Other;
+    }
+}
+
+std::string SocketErrorText(int error) {
+    return std::strerror(error);
 }

@@ -92,3 +92,26 @@ bool IsWouldBlock(int error) {
 bool IsConnectUnderWay(int error) {
     return error == WSAEWOULDBLOCK;
 }
+
+SocketProblem ClassifySocketError(int error) {
+    switch (error) {
+        case WSAEADDRINUSE: return SocketProblem::InUse;
+        case WSAEACCES: return SocketProblem::NotAllowed;
+        case WSAECONNREFUSED: return SocketProblem::Refused;
+        case WSAETIMEDOUT: return SocketProblem::TimedOut;
+        case WSAENETUNREACH:
+        case WSAEHOSTUNREACH: return SocketProblem::Unreachable;
+        default: return SocketProblem::Other;
+    }
+}
+
+// The system's message in its own language, its line end taken off.
+std::string SocketErrorText(int error) {
+    char text[256] = {};
+    const DWORD size = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
+                                      static_cast<DWORD>(error), 0, text, sizeof text, nullptr);
+    std::string message(text, size);
+    while (!message.empty() && (message.back() == '\n' || message.back() == '\r' || message.back() == ' '))
+        message.pop_back();
+    return message.empty() ? "erro " + std::to_string(error) : message;
+}

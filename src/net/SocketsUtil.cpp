@@ -30,6 +30,10 @@ std::string SocketsUtil::CarregaIPDoArquivo() {
     return address;
 }
 
+bool SocketsUtil::TemArquivoIP() {
+    return static_cast<bool>(std::ifstream("IP-SERVIDOR.txt"));
+}
+
 int SocketsUtil::CarregaPortaDoArquivo() {
     int port = kDefaultPort;
     std::ifstream file("PORTA.txt");

@@ -9,6 +9,8 @@ public:
     // The first word of "IP-SERVIDOR.txt", at most 253 characters (a DNS name
     // or an IPv6 address); "localhost" by default.
     std::string CarregaIPDoArquivo();
+    // Whether "IP-SERVIDOR.txt" is there to be read.
+    static bool TemArquivoIP();
     // The first number in "PORTA.txt", unchecked; 80 by default.
     int CarregaPortaDoArquivo();
 };

@@ -78,6 +78,7 @@ class BadArguments(k.KestrovaTestCase):
             with self.subTest(link=link):
                 side = self.refused(k.CLIENT_BINARY, link, port)
                 self.assertIn("Uso: kestrova-cliente", side.program.stdout())
+                self.assertIn("Endereco invalido.", side.program.stdout(), "the reason on standard output")
                 with self.assertRaises(BlockingIOError, msg="the client connected"):
                     listener.accept()
 
@@ -86,6 +87,18 @@ class BadArguments(k.KestrovaTestCase):
         side = self.refused(k.SERVER_BINARY, "--lan", port)
         self.assertIn("Uso: kestrova-servidor", side.program.stdout())
         self.assertFalse(k.is_listening(port), "the server listened")
+
+    def test_help_and_version_answer_and_end(self):
+        display = self.bench.display()
+        for binary in (k.CLIENT_BINARY, k.SERVER_BINARY):
+            for argument, expected in (("--help", "Uso: %s" % binary), ("-h", "Uso: %s" % binary),
+                                       ("--version", "%s 1." % binary)):
+                with self.subTest(binary=binary, argument=argument):
+                    programs = k.programs_for(binary)
+                    run_dir = self.bench.run_dir(k.free_port(), assets_dir=programs.directory)
+                    program = self.bench.start(binary, run_dir, display, programs=programs, args=[argument])
+                    self.assertEqual(0, program.wait(30), "exit status")
+                    self.assertIn(expected, program.stdout())
 
     def test_server_takes_internet(self):
         server = k.listening_server(self.bench, args=["--internet"])

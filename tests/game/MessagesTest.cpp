@@ -50,6 +50,29 @@ TEST_F(StateMessages, WholeStatePlacesEveryPieceAndPlaysTheHitOnce) {
     EXPECT_EQ(HitSounds::Count(), 1);
 }
 
+// Two states that came together: the older is applied, the newer lost,
+// unless the newer ends the game.
+TEST_F(StateMessages, OfTwoStatesTheOlderUnlessTheNewerEndsTheGame) {
+    struct Case {
+        const char* name;
+        const char* text;
+        int clientScore, serverScore;
+        V ball;
+    };
+    const Case cases[] = {
+        {"mid-game", "3,40,97,30,60,41,2,5,0,666\r\n3,40,97,30,61,42,2,5,0,666\r\n", 2, 5, V(60, 41)},
+        {"the newer ends it", "3,40,97,30,98,41,9,5,0,666\r\n2,32,97,32,50,37,10,5,0,666\r\n", 10, 5, V(50, 37)},
+        {"the server's 10", "3,40,97,30,1,41,9,9,0,666\r\n2,32,97,32,50,37,9,10,0,666\r\n", 9, 10, V(50, 37)},
+        {"the newer cut off", "3,40,97,30,98,41,9,5,0,666\r\n2,32,97,32,50,37,10,5", 9, 5, V(98, 41)},
+    };
+    for (const Case& c : cases) {
+        field.ProcessarRespostaServidor(c.text);
+        EXPECT_EQ(field.GetClientScore(), c.clientScore) << c.name;
+        EXPECT_EQ(field.GetServerScore(), c.serverScore) << c.name;
+        EXPECT_EQ(Ball().GetPosition(), c.ball) << c.name;
+    }
+}
+
 TEST_F(StateMessages, HitFlagZeroPlaysNothing) {
     field.ProcessarRespostaServidor("3,40,97,30,60,73,2,5,0,666\r\n");
     EXPECT_EQ(Ball().GetPosition(), V(60, 73));

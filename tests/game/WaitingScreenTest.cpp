@@ -173,3 +173,25 @@ TEST(OpeningTest, PrintsEachNewInternetLine) {
 }
 
 }  // namespace
+
+TEST(ReadLaunchTest, HelpAndVersionAreAnsweredNotPlayed) {
+    struct Case {
+        const char* argument;
+        const char* answerStart;
+    };
+    const Case cases[] = {{"--help", "Uso: kestrova-"}, {"-h", "Uso: kestrova-"}, {"--version", "kestrova-"}};
+    for (const Case& c : cases) {
+        const char* arguments[] = {"kestrova-cliente", c.argument};
+        const Launch launch = ReadLaunch(2, arguments);
+        for (int amIServer : {0, 1}) {
+            const std::string answer = CommandLineAnswer(amIServer, launch);
+            EXPECT_EQ(answer.rfind(c.answerStart, 0), 0u) << c.argument << " " << amIServer << ": " << answer;
+            EXPECT_NE(answer.find(amIServer ? "servidor" : "cliente"), std::string::npos) << c.argument;
+        }
+        EXPECT_EQ(launch.client.problem, LinkProblem::None) << c.argument << " is no host name";
+    }
+    const char* play[] = {"kestrova-cliente", "kestrova://127.0.0.1:5000"};
+    EXPECT_EQ(CommandLineAnswer(0, ReadLaunch(2, play)), "");
+    const char* none[] = {"kestrova-cliente"};
+    EXPECT_EQ(CommandLineAnswer(1, ReadLaunch(1, none)), "");
+}

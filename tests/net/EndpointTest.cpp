@@ -43,6 +43,7 @@ TEST_F(EndpointTest, ClientWithoutAddressFileReachesLocalhost) {
 TEST_F(EndpointTest, ClientStartedBeforeAnyServerIsRefused) {
     Cliente cliente;
     EXPECT_EQ(cliente.conectar(), -1);
+    EXPECT_EQ(cliente.UltimoProblema(), Cliente::Problema::Recusado);
     EXPECT_EQ(cliente.enviar("0\r\n"), -1);
     EXPECT_EQ(cliente.receber(), "");
 }
@@ -54,6 +55,7 @@ TEST_F(EndpointTest, UnresolvableHostFailsWithoutConnecting) {
 
     Cliente cliente;
     EXPECT_EQ(cliente.conectar(), -2);
+    EXPECT_EQ(cliente.UltimoProblema(), Cliente::Problema::NomeNaoEncontrado);
     EXPECT_FALSE(server.TakePendingConnection());
     EXPECT_EQ(cliente.enviar("0\r\n"), -1);
 }
@@ -476,5 +478,61 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(StartFailureCase{"Cliente", kClienteStartFailure, "Falha ao inicializar WSA\r\n"},
                       StartFailureCase{"Servidor", kServidorStartFailure, "Falha ao inicializar WSA!\r\n"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+
+namespace {
+
+// The game is over: the server has sent its last state and read an action.
+// Its client sends one more action a frame later and then closes; the
+// server's end waits for that close, reading what comes, and only then
+// closes: nothing is reset, so the client reads the last state whatever its
+// frames do, and the port keeps nothing of the connection.
+TEST_F(EndpointTest, GameOverWaitsForTheClientToCloseFirst) {
+    StartGame();
+    const char* last = "2,32,97,32,50,37,10,3,0,666\r\n";
+    ASSERT_EQ(_servidor->enviar(last), 0);
+    ASSERT_EQ(_cliente->enviar("0\r\n"), 0);
+    EXPECT_EQ(_servidor->receber(), "0\r\n");
+    std::string read;
+    std::thread client([&] {
+        // Its next frame: one more action sent, into a server that has read
+        // its last one, before the state is even read.
+        std::this_thread::sleep_for(70ms);
+        _cliente->enviar("1\r\n");
+        std::this_thread::sleep_for(70ms);
+        read = _cliente->receber();
+        _cliente->enviar("1\r\n");
+        _cliente.reset();
+    });
+    const auto started = std::chrono::steady_clock::now();
+    _servidor->Encerrar();
+    const auto took = std::chrono::steady_clock::now() - started;
+    client.join();
+    EXPECT_EQ(read, last);
+    EXPECT_GE(took, 130ms) << "the server closed before its client";
+    EXPECT_LT(took, std::chrono::milliseconds(kEndingLimitMilliseconds)) << "the server waited out its limit";
+    // Closed second: no TIME_WAIT on the server's port, which a bind without
+    // address reuse would meet.
+    if (std::getenv("KESTROVA_UNDER_WINE") == nullptr) {
+        ASSERT_TRUE(StartSocketLayer());
+        SocketHandle probe = OpenTcpSocket();
+        EXPECT_TRUE(BindAnyIPv4(probe, _port)) << "something of the game is left on port " << _port;
+        CloseSocket(probe);
+        StopSocketLayer();
+    }
+}
+
+// A client that never closes is waited for 1.5 s, no more.
+TEST_F(EndpointTest, GameOverWaitsNoLongerThanItsLimit) {
+    StartGame();
+    ASSERT_EQ(_servidor->enviar("2,32,97,32,50,37,10,3,0,666\r\n"), 0);
+    const auto started = std::chrono::steady_clock::now();
+    _servidor->Encerrar();
+    const auto took = std::chrono::steady_clock::now() - started;
+    EXPECT_GE(took, std::chrono::milliseconds(kEndingLimitMilliseconds - 100));
+    EXPECT_LT(took, std::chrono::milliseconds(kEndingLimitMilliseconds + 2000));
+    EXPECT_EQ(_servidor->enviar("x"), -1);
+}
 
 }  // namespace

@@ -20,6 +20,7 @@ the game's constants up to the ready-made set-ups:
              openbox on it when a test needs a player's desktop
   desktop_probe  our own X client there: pings windows, covers them
   pictures   a window's pixels and how they differ from the drawn field
+  framebuffer  a display's screen read from Xvfb's memory, every frame
   ports      free ports and the kernel's TCP tables
   programs   run directories and the programs started in them
   peers      scripted client and server, the recording relay, line logs
@@ -35,6 +36,7 @@ from .processes import *  # noqa: F401,F403
 from .desktop_probe import *  # noqa: F401,F403
 from .display import *  # noqa: F401,F403
 from .pictures import *  # noqa: F401,F403
+from .framebuffer import *  # noqa: F401,F403
 from .ports import *  # noqa: F401,F403
 from .programs import *  # noqa: F401,F403
 from .peers import *  # noqa: F401,F403

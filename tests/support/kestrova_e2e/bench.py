@@ -28,11 +28,16 @@ class Bench:
         self._cleanups.append(stop)
         return thing
 
-    def display(self, autorepeat=True, screen=SCREEN, window_manager=False):
-        """An Xvfb display of its own; with window_manager, openbox manages it."""
+    def display(self, autorepeat=True, screen=SCREEN, window_manager=False, framebuffer=False):
+        """An Xvfb display of its own; with window_manager, openbox manages it;
+        with framebuffer, its screen can be read at any moment (ScreenMemory)."""
         index = sum(1 for f in os.listdir(self.log_dir) if f.startswith("xvfb"))
+        fb_dir = None
+        if framebuffer:
+            fb_dir = os.path.join(self.log_dir, "framebuffer%d" % index)
+            os.makedirs(fb_dir)
         d = Display(os.path.join(self.log_dir, "xvfb%d.log" % index), autorepeat=autorepeat, screen=screen,
-                    window_manager=window_manager)
+                    window_manager=window_manager, framebuffer_dir=fb_dir)
         return self._own(d, d.stop)
 
     def run_dir(self, port, **options):

@@ -36,14 +36,16 @@ class Display:
     a frozen one. SFML offers to answer pings only to a window manager it finds
     when the window opens, so openbox is up before any program starts."""
 
-    def __init__(self, log_path, timeout=15.0, autorepeat=True, screen=SCREEN, window_manager=False):
+    def __init__(self, log_path, timeout=15.0, autorepeat=True, screen=SCREEN, window_manager=False,
+                 framebuffer_dir=None):
         read_end, write_end = os.pipe()
         self._log = open(log_path, "wb")
         self.screen = tuple(int(n) for n in screen.split("x")[:2])
         try:
             self._proc = spawn(
                 ["Xvfb", "-displayfd", str(write_end), "-screen", "0", screen,
-                 "-nolisten", "tcp", "-noreset"] + ([] if autorepeat else ["-r"]),
+                 "-nolisten", "tcp", "-noreset"] + ([] if autorepeat else ["-r"])
+                + ([] if framebuffer_dir is None else ["-fbdir", framebuffer_dir, "-br"]),
                 pass_fds=(write_end,), stdin=subprocess.DEVNULL,
                 stdout=self._log, stderr=subprocess.STDOUT)
         finally:
@@ -57,6 +59,7 @@ class Display:
         self.env.pop("XAUTHORITY", None)
         self._window_manager = None
         self._probe = None
+        self.framebuffer_dir = framebuffer_dir
         if window_manager:
             self._start_window_manager(timeout)
 

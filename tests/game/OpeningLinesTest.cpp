@@ -1,0 +1,181 @@
+// What the server's opening says under its notices: why its port cannot be
+// opened, and what Ctrl+C did.
+
+#include "game/JoinLines.h"
+#include "game/Opening.h"
+#include "game/WaitingScreen.h"
+#include "support/RawPeer.h"
+#include "support/WorkDirTest.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+
+TEST(PortProblemLineTest, NamesThePortAndWhy) {
+    struct Case {
+        const char* name;
+        std::uint16_t port;
+        SocketProblem problem;
+        const char* systemText;
+        const char* line;
+    };
+    const Case cases[] = {
+        {"in use", 27015, SocketProblem::InUse, "", "Nao foi possivel abrir a PORTA 27015:\r\nja esta em uso."},
+        {"below 1024", 80, SocketProblem::NotAllowed, "",
+         "Nao foi possivel abrir a PORTA 80:\r\nsem permissao, abaixo de 1024."},
+        {"not allowed above", 5000, SocketProblem::NotAllowed, "",
+         "Nao foi possivel abrir a PORTA 5000:\r\nsem permissao."},
+        {"other", 5000, SocketProblem::Other, "Cannot assign requested address",
+         "Nao foi possivel abrir a PORTA 5000:\r\nCannot assign requested address."},
+        {"no socket", 5000, SocketProblem::Other, "", "Nao foi possivel abrir a PORTA 5000."},
+    };
+    for (const Case& c : cases) EXPECT_EQ(c.line, PortProblemLine(c.port, c.problem, c.systemText)) << c.name;
+}
+
+// The client's lines, cause by cause: what it tries, where that came from,
+// why it failed.
+TEST(JoinLinesTest, EachCauseInAFewWords) {
+    struct Case {
+        const char* name;
+        Cliente::Problema problem;
+        const char* systemText;
+        const char* line;
+    };
+    const Case cases[] = {
+        {"refused", Cliente::Problema::Recusado, "", "Falhou: recusado, nada escuta nessa PORTA."},
+        {"silent", Cliente::Problema::SemResposta, "", "Falhou: sem resposta em 20 s."},
+        {"unknown name", Cliente::Problema::NomeNaoEncontrado, "", "Falhou: nome nao encontrado."},
+        {"no route", Cliente::Problema::SemRota, "", "Falhou: sem rota ate o SERVIDOR."},
+        {"other", Cliente::Problema::Outro, "Network is down", "Falhou: Network is down."},
+        {"other, no words", Cliente::Problema::Outro, "", "Falhou."},
+        {"none", Cliente::Problema::Nenhum, "", ""},
+    };
+    for (const Case& c : cases) EXPECT_EQ(c.line, FailureLine(c.problem, c.systemText)) << c.name;
+
+    EXPECT_EQ("Conectando a 192.168.1.5:27015...", TryingLine("192.168.1.5", true, 27015));
+    EXPECT_EQ("Conectando a [2001:db8::7]:27015...", TryingLine("2001:db8::7", true, 27015));
+    EXPECT_EQ("Conectando a jogo.example...", TryingLine("jogo.example", false, 0));
+    EXPECT_EQ("Endereco do link.", SourceLine(AddressSource::Link));
+    EXPECT_EQ("Endereco do argumento.", SourceLine(AddressSource::Argument));
+    EXPECT_EQ("Endereco de IP-SERVIDOR.txt.", SourceLine(AddressSource::File));
+    EXPECT_EQ("Sem IP-SERVIDOR.txt: endereco padrao.", SourceLine(AddressSource::Default));
+}
+
+// The platform's own codes, as a failed bind or connect leaves them.
+TEST(SocketProblemTest, TheSystemsCodesInThePlayersWords) {
+    ASSERT_TRUE(StartSocketLayer());
+    RawPeer holder;
+    const std::uint16_t taken = FreePort();
+    ASSERT_TRUE(holder.ListenOn(taken));
+    SocketHandle socket = OpenTcpSocket();
+    ASSERT_NE(kInvalidSocket, socket);
+    ASSERT_FALSE(BindAnyIPv4(socket, taken));
+    EXPECT_EQ(SocketProblem::InUse, ClassifySocketError(LastSocketError()));
+    CloseSocket(socket);
+
+    std::uint32_t loopback = 0;
+    ASSERT_TRUE(ResolveIPv4("127.0.0.1", loopback));
+    socket = OpenTcpSocket();
+    ASSERT_FALSE(ConnectIPv4(socket, loopback, FreePort()));
+    const int refused = LastSocketError();
+    EXPECT_EQ(SocketProblem::Refused, ClassifySocketError(refused));
+    EXPECT_FALSE(SocketErrorText(refused).empty());
+    CloseSocket(socket);
+    StopSocketLayer();
+}
+
+// The opening as the server's Run makes it, its window's texts followed.
+class ServerOpening : public WorkDirTest {
+protected:
+    // keepWaiting says, slice by slice, whether the player stays.
+    Opened Serve(const std::function<bool(Opening&, int)>& keepWaiting) {
+        const char* arguments[] = {"kestrova-servidor"};
+        const Launch launch = ReadLaunch(1, arguments);
+        int tended = 0;
+        bool left = false;
+        Opening* opening = nullptr;
+        OpeningScreen screen{[](const std::string&) {},
+                             [&](const std::string& text) { shown.push_back(text); },
+                             [] {},
+                             [&] {
+                                 left = !keepWaiting(*opening, ++tended);
+                                 return !left;
+                             },
+                             [&] { return left; },
+                             NoticeSeam{}};
+        Opening made(1, launch, screen);
+        opening = &made;
+        made.SetAddressSource(addresses);
+        return made.Open();
+    }
+
+    std::vector<std::string> shown;
+    std::vector<LocalAddress> (*addresses)() = [] {
+        return std::vector<LocalAddress>{LocalAddress{LocalAddress::Family::IPv4, "192.168.77.10"}};
+    };
+};
+
+TEST_F(ServerOpening, APortInUseIsNamedWithItsReason) {
+    RawPeer holder;
+    const std::uint16_t port = FreePort();
+    ASSERT_TRUE(holder.ListenOn(port));
+    WriteSettings("127.0.0.1", port);
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(Opened::Yes, Serve([](Opening&, int) { return false; }));
+    const std::string printed = testing::internal::GetCapturedStdout();
+    const std::string line = "Nao foi possivel abrir a PORTA " + std::to_string(port) + ":\r\nja esta em uso.";
+    ASSERT_FALSE(shown.empty());
+    // Kept for the disconnection notice of the first frame.
+    EXPECT_EQ(line, shown.back());
+    EXPECT_NE(std::string::npos,
+              printed.find("Nao foi possivel abrir a PORTA " + std::to_string(port) + ": ja esta em uso.\n"))
+        << printed;
+}
+
+WindowEvent CtrlC() {
+    WindowEvent event;
+    event.kind = WindowEvent::Kind::KeyPressed;
+    event.key = GameKey::C;
+    event.control = true;
+    return event;
+}
+
+bool EndsWith(const std::string& text, const std::string& end) {
+    return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
+
+}  // namespace
+
+// Under the lines at once, gone about 2 s later, while the server still waits.
+TEST_F(ServerOpening, CtrlCSaysWhatItDidForAboutTwoSeconds) {
+    for (bool withAddress : {true, false}) {
+        SCOPED_TRACE(withAddress ? "an address to copy" : "no address");
+        shown.clear();
+        if (!withAddress) addresses = [] { return std::vector<LocalAddress>{}; };
+        const std::string said = withAddress ? "\r\nLink copiado." : "\r\nNao ha endereco para copiar.";
+        WriteSettings("127.0.0.1", FreePort());
+        std::chrono::steady_clock::time_point pressed;
+        std::string atPress;
+        double clearedAfter = -1;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        Serve([&](Opening& opening, int slice) {
+            if (slice == 2) {
+                opening.Take(CtrlC());
+                pressed = std::chrono::steady_clock::now();
+                atPress = shown.back();
+            } else if (slice > 2 && !EndsWith(shown.back(), said)) {
+                clearedAfter = std::chrono::duration<double>(std::chrono::steady_clock::now() - pressed).count();
+                return false;
+            }
+            return std::chrono::steady_clock::now() < deadline;
+        });
+        EXPECT_TRUE(EndsWith(atPress, said)) << atPress;
+        EXPECT_GE(clearedAfter, 1.9);
+        EXPECT_LE(clearedAfter, 3.0);
+    }
+}

@@ -50,8 +50,9 @@ OUT=$(from_start "${2:-build-debian}")
 mkdir -p "$OUT"
 [ "$(id -u)" -eq 0 ] || { echo "check-debian: needs root (chroot, mounts, network namespaces)" >&2; exit 1; }
 if ! command -v mmdebstrap >/dev/null; then
-  apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends mmdebstrap >/dev/null
+  # Beside CI's dependencies lane, whose apt-get runs at the same time.
+  apt_get update -qq
+  DEBIAN_FRONTEND=noninteractive apt_get install -y -qq --no-install-recommends mmdebstrap >/dev/null
 fi
 
 CHROOTS=${KESTROVA_CHROOTS:-$CACHE_HOME/chroots}
@@ -142,7 +143,7 @@ copy_tree() {
 }
 
 # A login's environment, nothing of this shell's: no display, so the test
-# command runs its suite under xvfb-run as on a fresh machine.
+# command runs its suite on an Xvfb display of its own, as on a fresh machine.
 in_chroot() {
   chroot "$target" /usr/bin/env -i HOME=/root LANG=C.UTF-8 TERM=dumb \
     PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin \

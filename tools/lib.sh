@@ -27,8 +27,10 @@
 #                                  registered first; EXIT_STATUS is the status
 #                                  the script ends with
 # Display     on_display COMMAND...
-#                                  runs COMMAND on this display, or under
-#                                  xvfb-run at 1600x1200x24 where there is none
+#                                  runs COMMAND on this display, or on an
+#                                  Xvfb display of its own at 1600x1200x24
+#                                  where there is none
+#                                  (tests/support/own_display.py)
 # Sanitizers  SANITIZE_FLAGS       clang's AddressSanitizer and
 #                                  UndefinedBehaviorSanitizer, no recovery
 #             sanitizer_env FOLDER [REPORTS]
@@ -46,6 +48,9 @@
 #                                  or the archive beside SFML's source, or in
 #                                  THIRD_PARTY
 # Version     project_version      the version in CMakeLists.txt's project()
+# Packages    apt_get ARGS...      apt-get through SUDO (when set) that waits
+#                                  its turn for the package manager's locks
+#             debconf_set LINE     debconf-set-selections of LINE, the same
 
 set -euo pipefail
 STARTED_IN=$PWD
@@ -147,12 +152,10 @@ trap 'exit 143' TERM
 
 # --- a display -----------------------------------------------------------------
 
+# Not xvfb-run: its server resets whenever its last client leaves, and drops
+# a client that connects meanwhile ("Failed to open X11 display").
 on_display() {
-  if [ -n "${DISPLAY:-}" ]; then
-    "$@"
-  else
-    xvfb-run -a -s "-screen 0 1600x1200x24" "$@"
-  fi
+  python3 "$ROOT/tests/support/own_display.py" --unless-set "$@"
 }
 
 # --- sanitizers ----------------------------------------------------------------
@@ -211,6 +214,46 @@ third_party_source() {
 openal_source() { third_party_source KESTROVA_OPENAL_SOURCE "$OPENAL_ARCHIVE"; }
 miniupnpc_source() { third_party_source KESTROVA_MINIUPNPC_SOURCE "$MINIUPNPC_ARCHIVE"; }
 natpmp_source() { third_party_source KESTROVA_NATPMP_SOURCE "$NATPMP_ARCHIVE"; }
+
+# --- the package manager ---------------------------------------------------------
+
+# Another apt-get may run beside ours (CI's dependencies lane beside its
+# chroots' preparation, a player's software updater), and fails at once on a
+# lock it cannot take. apt waits for dpkg's lock itself when told
+# (DPkg::Lock::Timeout); the package lists' lock, which `apt-get update`
+# takes, and debconf's, which a package being configured holds, it cannot
+# wait for: a run that failed on one of them is tried again each second.
+# Both for up to KESTROVA_APT_LOCK_WAIT seconds (default 600).
+_apt_lock_wait() { echo "${KESTROVA_APT_LOCK_WAIT:-600}"; }
+
+_again_while_locked() {
+  local start=$SECONDS errors status
+  errors=$(mktemp)
+  while :; do
+    status=0
+    { "$@" 2>&1 1>&3 | tee "$errors" >&2; } 3>&1 || status=$?
+    if [ $status -eq 0 ] || ! grep -Eq "Could not get lock|is locked by another process" "$errors" ||
+      [ $((SECONDS - start)) -ge "$(_apt_lock_wait)" ]; then
+      break
+    fi
+    sleep 1
+  done
+  rm -f "$errors"
+  return $status
+}
+
+apt_get() {
+  _again_while_locked ${SUDO:-} apt-get -o DPkg::Lock::Timeout="$(_apt_lock_wait)" "$@"
+}
+
+debconf_set() {
+  local file status=0
+  file=$(mktemp)
+  echo "$1" >"$file"
+  _again_while_locked ${SUDO:-} debconf-set-selections "$file" || status=$?
+  rm -f "$file"
+  return $status
+}
 
 # --- the version -----------------------------------------------------------------
 

@@ -30,7 +30,7 @@
 #                       assets internet"
 #   KESTROVA_LEAVE_OUT  labels the test command leaves out, e.g.
 #                       "windows netem" (see tools/test.sh)
-# Needs root; installs mmdebstrap when it is missing.
+# Needs root; installs mmdebstrap (and mount) when missing.
 #
 # The whole script is one function, read before it runs: editing this file
 # while a check runs does not change what that check does.
@@ -49,10 +49,13 @@ case $RELEASE in bookworm | trixie | sid) ;; *) usage_error "unknown release $RE
 OUT=$(from_start "${2:-build-debian}")
 mkdir -p "$OUT"
 [ "$(id -u)" -eq 0 ] || { echo "check-debian: needs root (chroot, mounts, network namespaces)" >&2; exit 1; }
-if ! command -v mmdebstrap >/dev/null; then
-  # Beside CI's dependencies lane, whose apt-get runs at the same time.
+# What it runs that a minimal system lacks, installed after any other install
+# of ours that runs at the same time (CI's dependencies lane).
+if ! command -v mmdebstrap >/dev/null || ! command -v mount >/dev/null; then
+  apt_turn
   apt_get update -qq
-  DEBIAN_FRONTEND=noninteractive apt_get install -y -qq --no-install-recommends mmdebstrap >/dev/null
+  DEBIAN_FRONTEND=noninteractive apt_get install -y -qq --no-install-recommends mmdebstrap mount >/dev/null
+  apt_turn_done
 fi
 
 CHROOTS=${KESTROVA_CHROOTS:-$CACHE_HOME/chroots}

@@ -87,6 +87,7 @@ groups=(play)
 for group in "$@"; do
   if [ "$group" = all ]; then groups+=("${ALL[@]}"); else groups+=("$group"); fi
 done
+apt_turn
 pkgs=()
 # The names above are read from apt's lists: a fresh machine has none yet.
 compgen -G "/var/lib/apt/lists/*_Packages*" >/dev/null || apt_update

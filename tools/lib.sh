@@ -48,7 +48,10 @@
 #                                  or the archive beside SFML's source, or in
 #                                  THIRD_PARTY
 # Version     project_version      the version in CMakeLists.txt's project()
-# Packages    apt_get ARGS...      apt-get through SUDO (when set) that waits
+# Packages    apt_turn             waits until no other script of ours installs
+#                                  packages on this system, until exit or
+#                                  apt_turn_done
+#             apt_get ARGS...      apt-get through SUDO (when set) that waits
 #                                  its turn for the package manager's locks
 #             debconf_set LINE     debconf-set-selections of LINE, the same
 
@@ -223,8 +226,8 @@ natpmp_source() { third_party_source KESTROVA_NATPMP_SOURCE "$NATPMP_ARCHIVE"; }
 # (DPkg::Lock::Timeout); the package lists' lock, which `apt-get update`
 # takes, and debconf's, which a package being configured holds, it cannot
 # wait for: a run that failed on one of them is tried again each second.
-# Both for up to KESTROVA_APT_LOCK_WAIT seconds (default 600).
-_apt_lock_wait() { echo "${KESTROVA_APT_LOCK_WAIT:-600}"; }
+# Both for up to KESTROVA_APT_LOCK_WAIT seconds (default 1800, half an hour).
+_apt_lock_wait() { echo "${KESTROVA_APT_LOCK_WAIT:-1800}"; }
 
 _again_while_locked() {
   local start=$SECONDS errors status
@@ -240,6 +243,26 @@ _again_while_locked() {
   done
   rm -f "$errors"
   return $status
+}
+
+# Our own installs go one at a time on a system (CI's dependencies lane and its
+# chroots' preparation start together): apt's tools that only read, such as
+# apt-cache, take no lock, and one that rebuilds the package cache while
+# another apt-get updates the lists may find it corrupted. A chroot is a
+# system of its own. The turn is held until the script ends or gives it back
+# (apt_turn_done); the programs it starts meanwhile hold it too.
+apt_turn() {
+  local lock=/run/lock/kestrova-apt.lock
+  mkdir -p /run/lock 2>/dev/null || true
+  { exec 8>>"$lock"; } 2>/dev/null || return 0
+  if ! flock -n 8; then
+    echo "waiting for another install of Kestrova's packages on this system to end"
+    flock -w "$(_apt_lock_wait)" 8 || { echo "it held its turn for $(_apt_lock_wait) s; giving up" >&2; return 1; }
+  fi
+}
+
+apt_turn_done() {
+  exec 8>&-
 }
 
 apt_get() {

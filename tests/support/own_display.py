@@ -23,10 +23,6 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from kestrova_e2e.display import SCREEN, Display  # noqa: E402
 from kestrova_e2e.processes import spawn, stop_process  # noqa: E402
 
-# Starting Xvfb on a loaded machine; it takes well under a second on an idle one.
-START_LIMIT = 60.0
-
-
 def main(argv):
     unless_set = argv[:1] == ["--unless-set"]
     command = argv[1:] if unless_set else argv
@@ -43,7 +39,7 @@ def main(argv):
     log = tempfile.NamedTemporaryFile(prefix="kestrova-xvfb-", suffix=".log", delete=False)
     log.close()
     try:
-        display = Display(log.name, timeout=START_LIMIT, screen=SCREEN)
+        display = Display(log.name, screen=SCREEN)
     except RuntimeError as e:
         with open(log.name, errors="replace") as f:
             sys.stderr.write(f.read())

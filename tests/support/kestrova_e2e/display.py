@@ -23,6 +23,8 @@ WIDE_SCREEN = "1920x1080x24"
 # compiles its renderer's shaders (llvmpipe). A program that ends first is
 # seen at once.
 WINDOW_LIMIT = 60.0
+# How long Xvfb, and openbox on it, may take to start: under a second idle.
+START_LIMIT = 60.0
 
 # openbox as Debian ships it, whatever the user running the tests has made of
 # their own copy: none of the game's keys is bound there.
@@ -42,7 +44,7 @@ class Display:
     a frozen one. SFML offers to answer pings only to a window manager it finds
     when the window opens, so openbox is up before any program starts."""
 
-    def __init__(self, log_path, timeout=15.0, autorepeat=True, screen=SCREEN, window_manager=False):
+    def __init__(self, log_path, timeout=START_LIMIT, autorepeat=True, screen=SCREEN, window_manager=False):
         read_end, write_end = os.pipe()
         self._log = open(log_path, "wb")
         self.screen = tuple(int(n) for n in screen.split("x")[:2])

@@ -13,10 +13,30 @@ foreach(var SOURCE BINARY)
   endif()
 endforeach()
 
+# What it builds. Without a source it needs, each gets a note beside it
+# saying why instead, which run_under_wine.py shows as its skip.
+set(programs ${BINARY}/tests/net/net_tests.exe ${BINARY}/tests/net/mapping/mapping_tests.exe)
+foreach(program ${programs})
+  file(REMOVE ${program}.unavailable)
+endforeach()
+
 # The port mapping's libraries, built for Windows once and kept in the cache.
 execute_process(COMMAND bash ${SOURCE}/tools/build-windows-mapping.sh
-  OUTPUT_VARIABLE mapping_prefix RESULT_VARIABLE status OUTPUT_STRIP_TRAILING_WHITESPACE)
+  OUTPUT_VARIABLE mapping_prefix ERROR_VARIABLE errors RESULT_VARIABLE status OUTPUT_STRIP_TRAILING_WHITESPACE)
+message("${errors}")
 if(status)
+  # A clone without ../shared beside it, as a player's or a new contributor's
+  # is: the build names the archive it lacks, and the test is skipped (the
+  # test's SKIP_REGULAR_EXPRESSION) only when that archive is truly not there.
+  if(errors MATCHES "no source archive at ([^ \n]+)" AND NOT EXISTS "${CMAKE_MATCH_1}")
+    set(why "no source archive at ${CMAKE_MATCH_1}")
+    foreach(program ${programs})
+      file(REMOVE ${program})
+      file(WRITE ${program}.unavailable "${why} (net.windows_cross_compile)\n")
+    endforeach()
+    message("Windows sources unavailable: ${why}")
+    return()
+  endif()
   message(FATAL_ERROR "building miniupnpc and libnatpmp for Windows failed")
 endif()
 string(REGEX REPLACE ".*\n" "" mapping_prefix "${mapping_prefix}")
@@ -34,4 +54,4 @@ execute_process(COMMAND ${CMAKE_COMMAND} --build ${BINARY} --target net_tests ma
 if(status)
   message(FATAL_ERROR "building the network tests for Windows failed")
 endif()
-message(STATUS "built ${BINARY}/tests/net/net_tests.exe and ${BINARY}/tests/net/mapping/mapping_tests.exe")
+message(STATUS "built ${programs}")

@@ -30,7 +30,7 @@
 #                       assets internet"
 #   KESTROVA_LEAVE_OUT  labels the test command leaves out, e.g.
 #                       "windows netem" (see tools/test.sh)
-# Needs root; installs mmdebstrap when it is missing.
+# Needs root; installs mmdebstrap (and mount) when missing.
 #
 # The whole script is one function, read before it runs: editing this file
 # while a check runs does not change what that check does.
@@ -49,9 +49,13 @@ case $RELEASE in bookworm | trixie | sid) ;; *) usage_error "unknown release $RE
 OUT=$(from_start "${2:-build-debian}")
 mkdir -p "$OUT"
 [ "$(id -u)" -eq 0 ] || { echo "check-debian: needs root (chroot, mounts, network namespaces)" >&2; exit 1; }
-if ! command -v mmdebstrap >/dev/null; then
-  apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends mmdebstrap >/dev/null
+# What it runs that a minimal system lacks, installed after any other install
+# of ours that runs at the same time (CI's dependencies lane).
+if ! command -v mmdebstrap >/dev/null || ! command -v mount >/dev/null; then
+  apt_turn
+  apt_get update -qq
+  DEBIAN_FRONTEND=noninteractive apt_get install -y -qq --no-install-recommends mmdebstrap mount >/dev/null
+  apt_turn_done
 fi
 
 CHROOTS=${KESTROVA_CHROOTS:-$CACHE_HOME/chroots}
@@ -142,7 +146,7 @@ copy_tree() {
 }
 
 # A login's environment, nothing of this shell's: no display, so the test
-# command runs its suite under xvfb-run as on a fresh machine.
+# command runs its suite on an Xvfb display of its own, as on a fresh machine.
 in_chroot() {
   chroot "$target" /usr/bin/env -i HOME=/root LANG=C.UTF-8 TERM=dumb \
     PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin \

@@ -36,14 +36,13 @@ for name in "$@"; do
 done
 bash tools/install-deps.sh play test package
 mkdir -p "$WORK"
-APT=(apt-get -y -qq -o DPkg::Lock::Timeout=300)
 export DEBIAN_FRONTEND=noninteractive
 
 fail() { echo "check-package: $*" >&2; exit 1; }
 # A run that installed the package and then failed removes it again.
 installed=
 remove_package() {
-  if [ -n "$installed" ] && [ "$EXIT_STATUS" -ne 0 ]; then "${APT[@]}" purge kestrova >/dev/null 2>&1 || true; fi
+  if [ -n "$installed" ] && [ "$EXIT_STATUS" -ne 0 ]; then apt_get -y -qq purge kestrova >/dev/null 2>&1 || true; fi
 }
 at_exit remove_package
 the_package() {
@@ -150,7 +149,7 @@ step_install() {
   step "install"
   deb=$(the_package)
   installed=1
-  "${APT[@]}" install "$deb" >"$WORK/install.log" 2>&1 || { cat "$WORK/install.log"; fail "apt-get install failed"; }
+  apt_get -y -qq install "$deb" >"$WORK/install.log" 2>&1 || { cat "$WORK/install.log"; fail "apt-get install failed"; }
   dpkg -L kestrova | LC_ALL=C sort >"$WORK/installed-files.txt"
   echo "$(grep -c . "$WORK/installed-files.txt") paths installed"
 }
@@ -190,7 +189,7 @@ step_play() {
 step_purge() {
   step "remove"
   installed=1
-  "${APT[@]}" purge kestrova >"$WORK/remove.log" 2>&1 || { cat "$WORK/remove.log"; fail "apt-get purge failed"; }
+  apt_get -y -qq purge kestrova >"$WORK/remove.log" 2>&1 || { cat "$WORK/remove.log"; fail "apt-get purge failed"; }
   installed=
   if dpkg-query -W -f '${db:Status-Status}' kestrova 2>/dev/null | grep -qv not-installed; then
     fail "dpkg still knows kestrova after the purge"

@@ -12,14 +12,19 @@ hand, as in CI, every Linux test runs: a skip there means a test lost what it
 needs and would otherwise go unnoticed as green. That includes the slow-network
 games and the internet lab (labels "netem" and "internet"), which need root
 and, for the lab, the home router's packages. Only the Windows tests (label
-"windows", which the lab's Windows server also carries) may skip, and only
-when the Windows programs cannot be had here: no SFML source named by
-KESTROVA_SFML_SOURCE, or no wine.
+"windows", which the lab's Windows server also carries, and "cross", the
+network tests' cross-build) may skip, and only when the Windows programs
+cannot be had here: no SFML source named by KESTROVA_SFML_SOURCE, or no wine.
+A skip that names a source archive it lacks ("no source archive at PATH", as
+a clone without ../shared gives) is expected only where that archive is truly
+missing and no SFML source is named either: a machine set up for the Windows
+build (CI) that lacks one archive fails.
 """
 
 import argparse
 import json
 import os
+import re
 import shutil
 import subprocess
 import sys
@@ -34,6 +39,16 @@ def windows_unavailable():
         if shutil.which(tool) is None:
             return "no " + tool
     return None
+
+
+MISSING_ARCHIVE = re.compile(r"no source archive at (\S+)")
+WINDOWS_LABELS = ("windows", "cross")
+
+
+def archive_reasons(output):
+    """The source archives a skipped test's output says it lacks, and whether
+    each is truly missing."""
+    return [(path, not os.path.isfile(path)) for path in dict.fromkeys(MISSING_ARCHIVE.findall(output))]
 
 
 # What a label's tests need that a skip most often means is missing.
@@ -63,7 +78,11 @@ def main():
     unexpected = []
     for case in skipped:
         name = case.get("name")
-        if "windows" in labels.get(name, []) and windows_reason:
+        archives = archive_reasons(case.findtext("system-out") or "")
+        windows = any(label in WINDOWS_LABELS for label in labels.get(name, []))
+        if windows and windows_reason and archives and all(missing for _, missing in archives):
+            print("skipped as expected: %s (no %s; %s)" % (name, ", ".join(p for p, _ in archives), windows_reason))
+        elif windows and windows_reason and not archives and "windows" in labels.get(name, []):
             print("skipped as expected: %s (%s)" % (name, windows_reason))
         else:
             unexpected.append(case)

@@ -40,7 +40,7 @@ failed, "MISSED" or "DID NOT BUILD"), then a summary. Progress goes to
 standard error. Exits 1 when a fault was missed, did not build or did not
 resolve.
 Environment: DISPLAY, for the display tests (without one the sweep runs
-itself under xvfb-run, as tools/lib.sh does for every script); TMPDIR, where
+itself on an Xvfb display of its own, as tools/lib.sh does for every script); TMPDIR, where
 the worktree and its build go (under 100 MB).
 """
 

@@ -27,7 +27,8 @@
 # release that runs this, never written down for one: clang, its sanitizer and
 # fuzzer runtimes and clang-format come in that release's LLVM version (the
 # one its `clang` package stands for), and wine in the packages it has.
-# Environment: none; runs apt-get through sudo when not root.
+# Environment: none; runs apt-get through sudo when not root, and waits while
+# another apt-get or a software updater holds the package manager's lock.
 . "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 USAGE="tools/install-deps.sh [play|test|bench|hardening|windows|package|lint|all...]"
 count_args 0 8 "$@"
@@ -36,7 +37,7 @@ SUDO=""
 [ "$(id -u)" -eq 0 ] || SUDO="sudo"
 updated=
 apt_update() {
-  [ -n "$updated" ] || $SUDO apt-get update -qq
+  [ -n "$updated" ] || apt_get update -qq
   updated=1
 }
 
@@ -87,6 +88,7 @@ groups=(play)
 for group in "$@"; do
   if [ "$group" = all ]; then groups+=("${ALL[@]}"); else groups+=("$group"); fi
 done
+apt_turn
 pkgs=()
 # The names above are read from apt's lists: a fresh machine has none yet.
 compgen -G "/var/lib/apt/lists/*_Packages*" >/dev/null || apt_update
@@ -106,6 +108,6 @@ if ! dpkg -s "${pkgs[@]}" >/dev/null 2>&1; then
   apt_update
   # The lab's router runs only inside the tests' network namespaces: its
   # package must not start it on this machine's own network.
-  echo "miniupnpd miniupnpd/start_daemon boolean false" | $SUDO debconf-set-selections
-  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends "${pkgs[@]}"
+  debconf_set "miniupnpd miniupnpd/start_daemon boolean false"
+  DEBIAN_FRONTEND=noninteractive apt_get install -y -qq --no-install-recommends "${pkgs[@]}"
 fi

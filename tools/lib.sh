@@ -27,8 +27,10 @@
 #                                  registered first; EXIT_STATUS is the status
 #                                  the script ends with
 # Display     on_display COMMAND...
-#                                  runs COMMAND on this display, or under
-#                                  xvfb-run at 1600x1200x24 where there is none
+#                                  runs COMMAND on this display, or on an
+#                                  Xvfb display of its own at 1600x1200x24
+#                                  where there is none
+#                                  (tests/support/own_display.py)
 # Sanitizers  SANITIZE_FLAGS       clang's AddressSanitizer and
 #                                  UndefinedBehaviorSanitizer, no recovery
 #             sanitizer_env FOLDER [REPORTS]
@@ -46,6 +48,12 @@
 #                                  or the archive beside SFML's source, or in
 #                                  THIRD_PARTY
 # Version     project_version      the version in CMakeLists.txt's project()
+# Packages    apt_turn             waits until no other script of ours installs
+#                                  packages on this system, until exit or
+#                                  apt_turn_done
+#             apt_get ARGS...      apt-get through SUDO (when set) that waits
+#                                  its turn for the package manager's locks
+#             debconf_set LINE     debconf-set-selections of LINE, the same
 
 set -euo pipefail
 STARTED_IN=$PWD
@@ -147,12 +155,10 @@ trap 'exit 143' TERM
 
 # --- a display -----------------------------------------------------------------
 
+# Not xvfb-run: its server resets whenever its last client leaves, and drops
+# a client that connects meanwhile ("Failed to open X11 display").
 on_display() {
-  if [ -n "${DISPLAY:-}" ]; then
-    "$@"
-  else
-    xvfb-run -a -s "-screen 0 1600x1200x24" "$@"
-  fi
+  python3 "$ROOT/tests/support/own_display.py" --unless-set "$@"
 }
 
 # --- sanitizers ----------------------------------------------------------------
@@ -211,6 +217,66 @@ third_party_source() {
 openal_source() { third_party_source KESTROVA_OPENAL_SOURCE "$OPENAL_ARCHIVE"; }
 miniupnpc_source() { third_party_source KESTROVA_MINIUPNPC_SOURCE "$MINIUPNPC_ARCHIVE"; }
 natpmp_source() { third_party_source KESTROVA_NATPMP_SOURCE "$NATPMP_ARCHIVE"; }
+
+# --- the package manager ---------------------------------------------------------
+
+# Another apt-get may run beside ours (CI's dependencies lane beside its
+# chroots' preparation, a player's software updater), and fails at once on a
+# lock it cannot take. apt waits for dpkg's lock itself when told
+# (DPkg::Lock::Timeout); the package lists' lock, which `apt-get update`
+# takes, and debconf's, which a package being configured holds, it cannot
+# wait for: a run that failed on one of them is tried again each second.
+# Both for up to KESTROVA_APT_LOCK_WAIT seconds (default 1800, half an hour).
+_apt_lock_wait() { echo "${KESTROVA_APT_LOCK_WAIT:-1800}"; }
+
+_again_while_locked() {
+  local start=$SECONDS errors status
+  errors=$(mktemp)
+  while :; do
+    status=0
+    { "$@" 2>&1 1>&3 | tee "$errors" >&2; } 3>&1 || status=$?
+    if [ $status -eq 0 ] || ! grep -Eq "Could not get lock|is locked by another process" "$errors" ||
+      [ $((SECONDS - start)) -ge "$(_apt_lock_wait)" ]; then
+      break
+    fi
+    sleep 1
+  done
+  rm -f "$errors"
+  return $status
+}
+
+# Our own installs go one at a time on a system (CI's dependencies lane and its
+# chroots' preparation start together): apt's tools that only read, such as
+# apt-cache, take no lock, and one that rebuilds the package cache while
+# another apt-get updates the lists may find it corrupted. A chroot is a
+# system of its own. The turn is held until the script ends or gives it back
+# (apt_turn_done); the programs it starts meanwhile hold it too.
+apt_turn() {
+  local lock=/run/lock/kestrova-apt.lock
+  mkdir -p /run/lock 2>/dev/null || true
+  { exec 8>>"$lock"; } 2>/dev/null || return 0
+  if ! flock -n 8; then
+    echo "waiting for another install of Kestrova's packages on this system to end"
+    flock -w "$(_apt_lock_wait)" 8 || { echo "it held its turn for $(_apt_lock_wait) s; giving up" >&2; return 1; }
+  fi
+}
+
+apt_turn_done() {
+  exec 8>&-
+}
+
+apt_get() {
+  _again_while_locked ${SUDO:-} apt-get -o DPkg::Lock::Timeout="$(_apt_lock_wait)" "$@"
+}
+
+debconf_set() {
+  local file status=0
+  file=$(mktemp)
+  echo "$1" >"$file"
+  _again_while_locked ${SUDO:-} debconf-set-selections "$file" || status=$?
+  rm -f "$file"
+  return $status
+}
 
 # --- the version -----------------------------------------------------------------
 

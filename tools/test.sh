@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Installs everything Kestrova's tests and CI lanes need, builds the game with
 # its tests and benchmarks and runs the whole test suite.
-# The end-to-end tests start their own Xvfb displays; the rest of the suite
-# runs under xvfb-run when this machine has no display of its own.
+# The end-to-end and drawing tests start their own Xvfb displays; the rest of
+# the suite runs on one started for it when this machine has no display.
 #
 # Usage: tools/test.sh [--no-skips]
 #   --no-skips  fail when a test skipped that this machine should run: every

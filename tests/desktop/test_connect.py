@@ -13,40 +13,54 @@ import unittest
 import kestrova_e2e as k
 
 GIVE_UP_LIMIT = 20.0
-# What the watch adds to the time it sees (it looks every LOOK_EVERY), and a
-# loaded machine to the program's last slice of waiting.
+# What a loaded machine may add to the program's last slice of waiting.
 GIVE_UP_LEEWAY = 0.5
 LOOK_EVERY = 0.05
-# What the watch may take off it: on a loaded machine it may see the start
-# late. A client that gives up sooner than this leaves a player whose server
-# is slow to answer without a game.
+# A client that gives up sooner than this leaves a player whose server is
+# slow to answer without a game.
 GIVE_UP_SOONEST = GIVE_UP_LIMIT - 1.0
 ANSWER_LIMIT = 1.0
-# How long after the last ping the program may end for that ping not to count
-# as unanswered: its window was going.
-WINDOW_GOING = ANSWER_LIMIT + 1.0
+# How soon after an unanswered ping came back the program must end for that
+# ping not to count: its window was going. Counted from the ping's answer, not
+# from when it was sent, so a loaded machine that is late to look does not
+# turn the program's own end into a hang.
+WINDOW_GOING = 2.0
 
 
 class ConnectWatch:
     """Watches, from another thread, when a client starts trying to connect to
-    the port and when it stops."""
+    the port and when it stops. Each moment is known between two times: the
+    start of the last look that saw the state before it and the end of the
+    first look that saw it (earliest, latest), so a watch that a loaded
+    machine lets look late widens the span instead of moving the moment."""
 
     def __init__(self, port):
         self.port = port
         self.started = self.gave_up = None
+        self.started_span = self.gave_up_span = None
         self._stop = threading.Event()
         self._thread = threading.Thread(target=self._watch, daemon=True)
         self._thread.start()
 
     def _watch(self):
+        previous = time.monotonic()
         while not self._stop.is_set():
+            before = time.monotonic()
             connecting = k.is_connecting_to(self.port)
+            after = time.monotonic()
             if connecting and self.started is None:
-                self.started = time.monotonic()
+                self.started_span = (previous, after)
+                self.started = after
             elif not connecting and self.started is not None:
-                self.gave_up = time.monotonic()
+                self.gave_up_span = (previous, after)
+                self.gave_up = after
                 return
+            previous = before
             time.sleep(LOOK_EVERY)
+
+    def trying(self):
+        """The time spent trying, as (at least, at most)."""
+        return self.gave_up_span[0] - self.started_span[1], self.gave_up_span[1] - self.started_span[0]
 
     def stop(self):
         self._stop.set()
@@ -66,6 +80,14 @@ class NoAnswer(k.KestrovaTestCase):
         k.wait_until(lambda: watch.started, 10, "the client to connect to port %d" % port)
         return client, peer, watch
 
+    @staticmethod
+    def ends_within(program, seconds):
+        try:
+            program.wait(seconds)
+            return True
+        except k.Timeout:
+            return False
+
     def test_gives_up_after_20_s_answering_all_along(self):
         client, _, watch = self.connecting_client()
         pings, notice = [], None
@@ -77,6 +99,13 @@ class NoAnswer(k.KestrovaTestCase):
             except RuntimeError:
                 break  # the window is gone: the client has ended
             pings.append((sent, took))
+            if took is None and self.ends_within(client.program, WINDOW_GOING):
+                # Unanswered as the program ended: its window was going, as
+                # the notice's pause ended. No desktop calls a window hung that
+                # is gone so soon after it stopped answering.
+                print("last ping, sent at %.1f s, met the program ending" % sent)
+                pings.pop()
+                break
             if watch.gave_up is not None and notice is None:
                 try:
                     if k.shows_connecting_notice(client.capture()):
@@ -87,25 +116,17 @@ class NoAnswer(k.KestrovaTestCase):
         code = client.program.wait(5)
         watch.stop()
 
-        # A ping sent as the notice's pause ends meets a program taking its
-        # window down: no desktop calls a window hung that is gone so soon.
-        ended = client.program.ended
-        last_met_the_end = (pings and pings[-1][1] is None and ended is not None
-                            and ended - watch.started - pings[-1][0] <= WINDOW_GOING)
-        if last_met_the_end:
-            print("last ping, sent at %.1f s, met the program ending" % pings[-1][0])
-            pings.pop()
         unanswered = ["%.1f s" % at for at, took in pings if took is None]
         answered = sorted(took for _, took in pings if took is not None)
         print("%d pings over %.1f s, %d unanswered; slowest %s" % (
             len(pings), time.monotonic() - watch.started, len(unanswered),
             "%.1f ms" % (1000 * answered[-1]) if answered else "-"))
         self.assertIsNotNone(watch.gave_up, "the client never stopped trying to connect")
-        trying = watch.gave_up - watch.started
-        print("gave up after %.1f s; ended %.1f s later with status %d" % (
-            trying, client.program.ended - watch.gave_up, code))
-        self.assertLessEqual(trying, GIVE_UP_LIMIT + GIVE_UP_LEEWAY, "time spent connecting")
-        self.assertGreaterEqual(trying, GIVE_UP_SOONEST, "time spent connecting")
+        least, most = watch.trying()
+        print("gave up after %.2f to %.2f s; ended %.1f s later with status %d" % (
+            least, most, client.program.ended - watch.gave_up, code))
+        self.assertLessEqual(least, GIVE_UP_LIMIT + GIVE_UP_LEEWAY, "time spent connecting, at least")
+        self.assertGreaterEqual(most, GIVE_UP_SOONEST, "time spent connecting, at most")
         self.assertEqual([], unanswered, "pings not answered within %.1f s, sent at these times" % ANSWER_LIMIT)
         self.assertIsNotNone(notice, "the notice to start the server first, after giving up")
         self.assertEqual(0, code)

@@ -1,6 +1,7 @@
 """Runs a Windows console program (a test binary) under wine on a Windows
 desktop of its own and ends with its exit status. Prints why and ends with
-status 77, which ctest counts as a skip, when wine is missing.
+status 77, which ctest counts as a skip, when wine is missing or the
+program could not be built here for want of a source.
 
 Usage: run_under_wine.py PROGRAM.exe [arguments...]
 """
@@ -23,6 +24,13 @@ def main(argv):
         if shutil.which(tool) is None:
             print("%s: no %s (bash tools/install-deps.sh windows)" % (k.WINDOWS_UNAVAILABLE, tool))
             return SKIP
+    # The cross-compile test leaves a note in the program's place when a source
+    # it needs is not on this machine.
+    note = argv[1] + ".unavailable"
+    if os.path.isfile(note):
+        with open(note) as f:
+            print("%s: %s" % (k.WINDOWS_UNAVAILABLE, f.read().strip()))
+        return SKIP
     if not os.path.isfile(argv[1]):
         print("no %s: it is built by the cross-compile test (ctest -R net.windows_cross_compile)" % argv[1])
         return 1

@@ -18,6 +18,14 @@ SCREEN = "1600x1200x24"
 # A 16:9 screen: the 4:3 field maximized or in fullscreen there needs bars.
 WIDE_SCREEN = "1920x1080x24"
 
+# How long a program may take to show its window: well under a second on an
+# idle machine, many seconds on a loaded one, where each program's start also
+# compiles its renderer's shaders (llvmpipe). A program that ends first is
+# seen at once.
+WINDOW_LIMIT = 60.0
+# How long Xvfb, and openbox on it, may take to start: under a second idle.
+START_LIMIT = 60.0
+
 # openbox as Debian ships it, whatever the user running the tests has made of
 # their own copy: none of the game's keys is bound there.
 OPENBOX_CONFIG = "/etc/xdg/openbox/rc.xml"
@@ -36,7 +44,7 @@ class Display:
     a frozen one. SFML offers to answer pings only to a window manager it finds
     when the window opens, so openbox is up before any program starts."""
 
-    def __init__(self, log_path, timeout=15.0, autorepeat=True, screen=SCREEN, window_manager=False,
+    def __init__(self, log_path, timeout=START_LIMIT, autorepeat=True, screen=SCREEN, window_manager=False,
                  framebuffer_dir=None):
         read_end, write_end = os.pipe()
         self._log = open(log_path, "wb")
@@ -112,13 +120,19 @@ class Display:
     def xdotool(self, *args, check=True):
         return self.run("xdotool", *args, check=check)
 
-    def find_window(self, title, timeout=15.0):
-        """The id of the visible window with exactly this title."""
+    def find_window(self, title, timeout=WINDOW_LIMIT, program=None):
+        """The id of the visible window with exactly this title; with the
+        program that opens it, a program that ends first fails the wait at once."""
         pattern = "^%s$" % title
 
         def found():
             out = self.xdotool("search", "--onlyvisible", "--name", pattern, check=False).split()
-            return out[0] if out else None
+            if out:
+                return out[0]
+            if program is not None and not program.running():
+                raise AssertionError("%s ended (status %s) before its window %r showed on %s; see %s" % (
+                    program.name, program.proc.poll(), title, self.name, program.stderr_path))
+            return None
 
         return wait_until(found, timeout, "window %r on %s" % (title, self.name))
 

@@ -58,7 +58,7 @@ def side(bench, binary, run_dir, display=None, **start_options):
     Windows desktop, a wrapper, an environment of its own."""
     display = display or bench.display()
     program = bench.start(binary, run_dir, display, **start_options)
-    return Side(bench, program, display, display.find_window(TITLES[binary]), run_dir)
+    return Side(bench, program, display, display.find_window(TITLES[binary], program=program), run_dir)
 
 
 def _side(bench, binary, port, display=None, args=(), wrapper=(), **run_options):

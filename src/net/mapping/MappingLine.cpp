@@ -30,6 +30,8 @@ std::string MappingLine(const MappingResult& result) {
             // A router that cannot tell its outside address has none of its own.
             if (result.outsideAddress.empty()) return "Internet: roteador sem endereco publico.";
             return "Internet: NAT duplo, sem acesso de fora.";
+        case MappingOutcome::NotStarted: return "Internet: o sistema nao deixou consultar o roteador.";
+        case MappingOutcome::NoPort: return "Internet: porta 0 em PORTA.txt, nada pedido ao roteador.";
     }
     return "";
 }

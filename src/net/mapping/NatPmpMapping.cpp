@@ -10,6 +10,8 @@ ProtocolStatus NatPmpMapping::Pulse(uint16_t port, bool wanted, MappingTime now)
     if (!wanted) {
         switch (_step) {
             case Step::Idle: break;
+            // Only the address was asked: nothing can be mapped, nothing to take away.
+            case Step::AskingAddress:
             case Step::Failed:
                 Close();
                 _step = Step::Idle;

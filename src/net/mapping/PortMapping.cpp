@@ -7,13 +7,15 @@
 namespace {
 
 bool Failed(ProtocolState state) {
-    return state == ProtocolState::NoAnswer || state == ProtocolState::Refused || state == ProtocolState::NotPublic;
+    return state == ProtocolState::NoAnswer || state == ProtocolState::Refused || state == ProtocolState::NotPublic ||
+           state == ProtocolState::NotStarted;
 }
 
 // The more telling of two failures: a router behind another NAT says more
-// than a refusal, a refusal more than silence.
+// than a refusal, a refusal more than a protocol that could not be asked,
+// and that more than silence.
 ProtocolState Worse(ProtocolState a, ProtocolState b) {
-    for (ProtocolState s : {ProtocolState::NotPublic, ProtocolState::Refused}) {
+    for (ProtocolState s : {ProtocolState::NotPublic, ProtocolState::Refused, ProtocolState::NotStarted}) {
         if (a == s || b == s) return s;
     }
     return ProtocolState::NoAnswer;
@@ -23,6 +25,7 @@ MappingOutcome OutcomeOf(ProtocolState failure) {
     switch (failure) {
         case ProtocolState::NotPublic: return MappingOutcome::NotPublic;
         case ProtocolState::Refused: return MappingOutcome::Refused;
+        case ProtocolState::NotStarted: return MappingOutcome::NotStarted;
         default: return MappingOutcome::NoRouter;
     }
 }
@@ -43,14 +46,37 @@ PortMapping::~PortMapping() {
 }
 
 MappingResult PortMapping::Pulse(MappingTime now) {
-    _natpmpStatus = _natpmp.Pulse(_port, true, now);
-    // UPnP's turn comes once NAT-PMP has failed. It also opens the IPv6
-    // pinhole, which only UPnP offers, so with NAT-PMP mapping IPv4 it still
-    // runs for that alone.
-    const bool natpmpFailed = Failed(_natpmpStatus.state);
-    const bool upnpWanted = natpmpFailed || _natpmpStatus.state == ProtocolState::Mapped;
-    _upnpStatus = _upnp.Pulse(_port, upnpWanted, now, natpmpFailed);
+    // Port 0 is no port: NAT-PMP reads internal port 0 with lifetime 0 as
+    // "delete every mapping of this computer". Nothing is asked.
+    if (_port == 0) {
+        MappingResult none;
+        none.outcome = MappingOutcome::NoPort;
+        return none;
+    }
+    // Both protocols are asked at once, and the first to map is the one the
+    // screen shows: the other is then taken away if it mapped too (UPnP keeps
+    // the IPv6 pinhole, which only it offers). A winner whose mapping lapsed
+    // (its router rebooted) hands back to the other.
+    if (_winner != MappingProtocol::None && !Mapped(_winner)) _winner = MappingProtocol::None;
+    _natpmpStatus = PulseNatPmp(_winner != MappingProtocol::Upnp, now);
+    if (_winner == MappingProtocol::None && _natpmpStatus.state == ProtocolState::Mapped) {
+        _winner = MappingProtocol::NatPmp;
+    }
+    _upnpStatus = _upnp.Pulse(_port, true, now, _winner != MappingProtocol::NatPmp);
+    if (_winner == MappingProtocol::None && _upnpStatus.state == ProtocolState::Mapped) {
+        _winner = MappingProtocol::Upnp;
+    }
     return Combine();
+}
+
+bool PortMapping::Mapped(MappingProtocol protocol) const {
+    const ProtocolStatus& status = protocol == MappingProtocol::NatPmp ? _natpmpStatus : _upnpStatus;
+    return status.state == ProtocolState::Mapped;
+}
+
+// The one place that calls the NAT-PMP machine.
+ProtocolStatus PortMapping::PulseNatPmp(bool wanted, MappingTime now) {
+    return _natpmp.Pulse(_port, wanted, now);
 }
 
 MappingResult PortMapping::Combine() const {
@@ -58,12 +84,13 @@ MappingResult PortMapping::Combine() const {
     const ProtocolStatus& natpmp = _natpmpStatus;
     const ProtocolStatus& upnp = _upnpStatus;
     result.pinholeOpen = upnp.pinholeOpen;
-    if (natpmp.state == ProtocolState::Mapped || upnp.state == ProtocolState::Mapped) {
-        const bool byNatPmp = natpmp.state == ProtocolState::Mapped;
+    if (_winner != MappingProtocol::None) {
+        const bool byNatPmp = _winner == MappingProtocol::NatPmp;
         const ProtocolStatus& mapped = byNatPmp ? natpmp : upnp;
         result.outcome = MappingOutcome::Mapped;
         result.protocol = byNatPmp ? MappingProtocol::NatPmp : MappingProtocol::Upnp;
-        result.outsideAddress = mapped.outsideAddress;
+        // Whichever protocol told it, the address goes out in one form only.
+        result.outsideAddress = CanonicalIPv4(mapped.outsideAddress);
         result.outsidePort = mapped.outsidePort;
     } else if (Failed(natpmp.state) && Failed(upnp.state)) {
         result.outcome = OutcomeOf(Worse(natpmp.state, upnp.state));
@@ -81,7 +108,7 @@ bool PortMapping::Remove(MappingTime deadline) {
     _removalTried = true;
     for (;;) {
         const MappingTime now = MappingClock::now();
-        _natpmpStatus = _natpmp.Pulse(_port, false, now);
+        _natpmpStatus = PulseNatPmp(false, now);
         _upnpStatus = _upnp.Pulse(_port, false, now);
         if (_natpmpStatus.state == ProtocolState::Idle && _upnpStatus.state == ProtocolState::Idle) return true;
         if (now >= deadline) return false;

@@ -8,7 +8,8 @@
 #include <string>
 
 // The server's port opened on the home router, for internet play: NAT-PMP
-// first, UPnP IGD if no NAT-PMP router maps it, one result for the screen.
+// and UPnP IGD asked at once, the first that maps shown, one result for the
+// screen.
 // Made only when the player asks for internet play: until then no router is
 // asked anything and no discovery packet leaves the computer.
 class PortMapping {
@@ -38,6 +39,8 @@ public:
 
 private:
     MappingResult Combine() const;
+    bool Mapped(MappingProtocol protocol) const;
+    ProtocolStatus PulseNatPmp(bool wanted, MappingTime now);
 
     uint16_t _port;
     // The mapping's own hold on the socket layer (Winsock must be started for
@@ -47,6 +50,7 @@ private:
     UpnpMapping _upnp;
     ProtocolStatus _natpmpStatus;
     ProtocolStatus _upnpStatus;
+    MappingProtocol _winner = MappingProtocol::None;  // the protocol whose mapping is shown
     bool _removalTried = false;
 };
 

@@ -1,5 +1,7 @@
 #include "net/mapping/FakeRouters.h"
 
+#include <system_error>
+
 namespace {
 
 FakeNatPmp* natpmp = nullptr;
@@ -56,7 +58,8 @@ void* UpFind(int delay, bool ipv6, UpnpGatewayFound* found) {
     std::unique_lock<std::mutex> hold(upnp->lock);
     ++upnp->finds;
     upnp->asked.push_back(std::string("find ") + (ipv6 ? "ipv6 " : "ipv4 ") + std::to_string(delay));
-    upnp->released.wait(hold, [ipv6] { return !upnp->holdFind && !(ipv6 && upnp->holdFind6); });
+    upnp->released.wait(
+        hold, [ipv6] { return !upnp->holdFind && !(ipv6 && upnp->holdFind6) && !(!ipv6 && upnp->holdFind4); });
     *found = ipv6 ? upnp->v6 : upnp->v4;
     if (found->kind == UpnpGatewayKind::None) return nullptr;
     ++upnp->gatewaysOut;
@@ -125,13 +128,20 @@ NatPmpCalls FakeNatPmp::Calls() {
 
 UpnpCalls FakeUpnp::Calls() {
     upnp = this;
-    return UpnpCalls{UpFind,   UpRelease,    UpOutside,       UpAdd,          UpAddAny,
-                     UpDelete, UpAddPinhole, UpUpdatePinhole, UpDeletePinhole};
+    UpnpCalls calls{UpFind,   UpRelease,    UpOutside,       UpAdd,          UpAddAny,
+                    UpDelete, UpAddPinhole, UpUpdatePinhole, UpDeletePinhole};
+    if (refuseThreads) calls.startThread = RefuseThread;
+    return calls;
+}
+
+void RefuseThread(std::function<void()>) {
+    throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
 }
 
 void FakeUpnp::Release() {
     std::lock_guard<std::mutex> hold(lock);
     holdFind = false;
+    holdFind4 = false;
     holdFind6 = false;
     holdAdd = false;
     released.notify_all();

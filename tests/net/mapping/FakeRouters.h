@@ -8,6 +8,7 @@
 
 #include <condition_variable>
 #include <deque>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -55,6 +56,10 @@ struct FakeNatPmp {
     int readsLeft = 0;
 };
 
+// A thread start that fails as std::thread does when the system has no
+// thread to give.
+void RefuseThread(std::function<void()> body);
+
 // UPnP: called on the mapping's worker thread, so everything is under one
 // lock. `find` can be held until Release() to play a slow router.
 struct FakeUpnp {
@@ -66,9 +71,11 @@ struct FakeUpnp {
     uint16_t addAnyPort = 0;  // the port addAny gives
     int pinholeCode = 0;
     std::string pinholeId = "7";
-    bool holdFind = false;   // find waits until Release()
-    bool holdFind6 = false;  // the IPv6 find alone waits until Release()
-    bool holdAdd = false;    // adds wait until Release()
+    bool holdFind = false;       // find waits until Release()
+    bool holdFind4 = false;      // the IPv4 find alone waits until Release()
+    bool holdFind6 = false;      // the IPv6 find alone waits until Release()
+    bool refuseThreads = false;  // the system refuses the worker's thread, as under a thread limit
+    bool holdAdd = false;        // adds wait until Release()
 
     // Installs this router as the one the calls reach.
     UpnpCalls Calls();

@@ -157,16 +157,32 @@ TEST(NatPmpMapping, RemovesWithALifetimeOfZero) {
 
 TEST(NatPmpMapping, RemovesAQuestionStillInFlight) {
     FakeNatPmp router;
+    router.readsBeforeAnswer = 1;
+    NatPmpMapping mapping(router.Calls());
+    MappingTime now{};
+    for (int i = 0; i < 10 && router.asked.size() < 2; ++i) mapping.Pulse(kPort, true, now);
+    ASSERT_EQ("map 5000 5000 3600", router.asked.back());
+    router.readsBeforeAnswer = 1000;
+    EXPECT_EQ(ProtocolState::Removing, mapping.Pulse(kPort, false, now).state);
+    EXPECT_EQ("map 5000 0 0", router.asked.back());
+    // A router that never answers the removal is left after the patience.
+    EXPECT_EQ(ProtocolState::Idle, PulseWhile(mapping, now, ProtocolState::Removing, false).state);
+    EXPECT_EQ(router.opened, router.closed);
+}
+
+// Only the outside address was asked: nothing can be mapped, so letting go
+// sends nothing (the other protocol mapped first, or the program ends).
+TEST(NatPmpMapping, AnAddressQuestionIsLetGoWithoutARemoval) {
+    FakeNatPmp router;
     router.readsBeforeAnswer = 1000;
     NatPmpMapping mapping(router.Calls());
     MappingTime now{};
     mapping.Pulse(kPort, true, now);
     now += milliseconds(50);
     mapping.Pulse(kPort, true, now);
-    EXPECT_EQ(ProtocolState::Removing, mapping.Pulse(kPort, false, now).state);
-    EXPECT_EQ("map 5000 0 0", router.asked.back());
-    // A router that never answers the removal is left after the patience.
-    EXPECT_EQ(ProtocolState::Idle, PulseWhile(mapping, now, ProtocolState::Removing, false).state);
+    EXPECT_EQ(ProtocolState::Idle, mapping.Pulse(kPort, false, now).state);
+    const std::vector<std::string> asked{"address"};
+    EXPECT_EQ(asked, router.asked);
     EXPECT_EQ(router.opened, router.closed);
 }
 

@@ -1,12 +1,14 @@
-// The piece above the two protocols: NAT-PMP first, UPnP when NAT-PMP finds
-// no router or is refused, one result for the screen, and everything taken
-// away within the bound on ending.
+// The piece above the two protocols: both asked at once, the first that maps
+// shown and the other taken away if it mapped too, one result for the
+// screen, and everything taken away within the bound on ending.
 
 #include "net/mapping/FakeRouters.h"
+#include "net/mapping/MappingLine.h"
 #include "net/mapping/PortMapping.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <thread>
 
 using std::chrono::milliseconds;
@@ -44,20 +46,61 @@ MappingResult PulseUntilSettled(PortMapping& mapping) {
     return PulseUntilSettled(mapping, [](const MappingResult&) { return true; });
 }
 
-TEST(PortMapping, NatPmpFirst) {
+// Lets the UPnP worker's held calls end and waits until it has let the
+// router go, so that no call outlives the test's fakes.
+void LetUpnpFinish(FakeUpnp& upnp) {
+    upnp.Release();
+    const MappingTime end = MappingClock::now() + seconds(5);
+    while (!(upnp.Releases() > 0 && upnp.GatewaysReleased()) && MappingClock::now() < end) {
+        std::this_thread::sleep_for(milliseconds(5));
+    }
+}
+
+// NAT-PMP maps while UPnP is still discovering: NAT-PMP is shown, and UPnP,
+// asked at the same time, opens nothing.
+TEST(PortMapping, BothAskedAtOnceTheFirstThatMapsIsShown) {
     FakeNatPmp natpmp;
     FakeUpnp upnp;
+    upnp.holdFind4 = true;
     {
         PortMapping mapping(kPort, "", {natpmp.Calls(), upnp.Calls()});
         const MappingResult expected{MappingOutcome::Mapped, "11.22.33.2", kPort, MappingProtocol::NatPmp};
         EXPECT_EQ(expected, PulseUntilSettled(mapping));
+        EXPECT_EQ(1, upnp.Finds()) << "UPnP not asked at the same time";
         EXPECT_TRUE(mapping.Remove(MappingClock::now() + kRemovalPatience));
     }
     EXPECT_EQ("map 5000 0 0", natpmp.asked.back());
-    EXPECT_EQ(0, upnp.Finds()) << "UPnP asked though NAT-PMP mapped";
+    LetUpnpFinish(upnp);
+    const std::vector<std::string> asked{"find ipv4 2000"};
+    EXPECT_EQ(asked, upnp.Asked()) << "UPnP mapped beside NAT-PMP's mapping";
 }
 
-TEST(PortMapping, UpnpWhenNoNatPmpRouterAnswers) {
+// UPnP maps first; NAT-PMP's answer comes later and its mapping is taken
+// away at once: one mapping at the router, the one shown.
+TEST(PortMapping, TheSlowerProtocolsMappingIsTakenAway) {
+    FakeNatPmp natpmp;
+    natpmp.readsBeforeAnswer = 40;
+    FakeUpnp upnp;
+    PortMapping mapping(kPort, "", {natpmp.Calls(), upnp.Calls()});
+    const MappingResult expected{MappingOutcome::Mapped, "11.22.33.2", kPort, MappingProtocol::Upnp};
+    EXPECT_EQ(expected, PulseUntilSettled(mapping));
+    // NAT-PMP's question was in flight: it is answered, then deleted.
+    const MappingTime end = MappingClock::now() + seconds(5);
+    while (natpmp.asked.empty() && MappingClock::now() < end) {
+        mapping.Pulse();
+        std::this_thread::sleep_for(milliseconds(1));
+    }
+    for (int i = 0; i < 200 && natpmp.asked.back() != "map 5000 0 0"; ++i) {
+        EXPECT_EQ(expected, mapping.Pulse());
+        std::this_thread::sleep_for(milliseconds(1));
+    }
+    EXPECT_TRUE(natpmp.asked.size() < 2 || natpmp.asked.back() == "map 5000 0 0")
+        << "NAT-PMP's mapping kept beside UPnP's: " << natpmp.asked.back();
+    EXPECT_TRUE(mapping.Remove(MappingClock::now() + kRemovalPatience));
+    EXPECT_EQ("delete 5000", upnp.Asked().back());
+}
+
+TEST(PortMapping, UpnpWithoutWaitingForNatPmpToGiveUp) {
     FakeNatPmp natpmp;
     natpmp.silent = true;
     FakeUpnp upnp;
@@ -66,9 +109,96 @@ TEST(PortMapping, UpnpWhenNoNatPmpRouterAnswers) {
     const MappingResult result = PulseUntilSettled(mapping);
     const MappingResult expected{MappingOutcome::Mapped, "11.22.33.2", kPort, MappingProtocol::Upnp};
     EXPECT_EQ(expected, result);
-    EXPECT_GE(MappingClock::now() - start, kNatPmpPatience);
+    EXPECT_LT(MappingClock::now() - start, kNatPmpPatience);
     EXPECT_TRUE(mapping.Remove(MappingClock::now() + kRemovalPatience));
     EXPECT_EQ("delete 5000", upnp.Asked().back());
+}
+
+// NAT-PMP mapped, then its lease ran out unrenewed (the router rebooted):
+// UPnP, which kept only the IPv6 pinhole meanwhile, is asked for IPv4.
+TEST(PortMapping, ALapsedNatPmpLeaseHandsOverToUpnp) {
+    FakeNatPmp natpmp;
+    FakeUpnp upnp;
+    upnp.holdFind4 = true;
+    upnp.v6 = UpnpGatewayFound{UpnpGatewayKind::Connected, kIPv6, "", true};
+    PortMapping mapping(kPort, kIPv6, {natpmp.Calls(), upnp.Calls()});
+    EXPECT_EQ(MappingProtocol::NatPmp, PulseUntilSettled(mapping).protocol);
+    upnp.Release();
+    // The router reboots: renewals go unanswered until the lease is over.
+    natpmp.silent = true;
+    const MappingTime later = MappingClock::now() + seconds(kLeaseSeconds + 1);
+    MappingResult result = mapping.Pulse(later);
+    const MappingTime end = MappingClock::now() + seconds(5);
+    for (int i = 1; result.protocol != MappingProtocol::Upnp && MappingClock::now() < end; ++i) {
+        std::this_thread::sleep_for(milliseconds(5));
+        result = mapping.Pulse(later + milliseconds(5 * i));
+    }
+    const MappingResult expected{MappingOutcome::Mapped, "11.22.33.2", kPort, MappingProtocol::Upnp};
+    EXPECT_EQ(expected.outcome, result.outcome) << MappingLine(result);
+    EXPECT_EQ(expected.protocol, result.protocol) << MappingLine(result);
+    const std::vector<std::string> asked = upnp.Asked();
+    EXPECT_EQ(2, std::count(asked.begin(), asked.end(), "find ipv4 2000"));
+    EXPECT_EQ(1, std::count(asked.begin(), asked.end(), "add 5000 5000 192.168.77.10 3600"));
+    natpmp.silent = false;
+    mapping.Remove(MappingClock::now() + kRemovalPatience);
+    LetUpnpFinish(upnp);
+}
+
+// The system refuses UPnP's thread (a thread limit): no crash, a line that
+// says so, and NAT-PMP's mapping made before is still taken away.
+TEST(PortMapping, ARefusedThreadIsAResult) {
+    {
+        FakeNatPmp natpmp;
+        natpmp.silent = true;
+        FakeUpnp upnp;
+        upnp.refuseThreads = true;
+        PortMapping mapping(kPort, kIPv6, {natpmp.Calls(), upnp.Calls()});
+        const MappingResult result = PulseUntilSettled(mapping);
+        EXPECT_EQ(MappingOutcome::NotStarted, result.outcome);
+        EXPECT_EQ("Internet: o sistema nao deixou consultar o roteador.", MappingLine(result));
+        EXPECT_EQ(0, upnp.Finds());
+    }
+    FakeNatPmp natpmp;
+    FakeUpnp upnp;
+    upnp.refuseThreads = true;
+    {
+        PortMapping mapping(kPort, kIPv6, {natpmp.Calls(), upnp.Calls()});
+        const MappingResult result = PulseUntilSettled(mapping);
+        EXPECT_EQ(MappingProtocol::NatPmp, result.protocol);
+        EXPECT_FALSE(result.pinholeOpen);
+    }
+    EXPECT_EQ("map 5000 0 0", natpmp.asked.back());
+}
+
+// Port 0 (PORTA.txt's 0 or 65536) never reaches a router: NAT-PMP reads
+// internal port 0 with lifetime 0 as "delete every mapping of this computer".
+TEST(PortMapping, PortZeroIsNeverAsked) {
+    FakeNatPmp natpmp;
+    FakeUpnp upnp;
+    {
+        PortMapping mapping(0, kIPv6, {natpmp.Calls(), upnp.Calls()});
+        const MappingResult result = PulseUntilSettled(mapping);
+        EXPECT_EQ(MappingOutcome::NoPort, result.outcome);
+        EXPECT_EQ("Internet: porta 0 em PORTA.txt, nada pedido ao roteador.", MappingLine(result));
+        EXPECT_TRUE(mapping.Remove(MappingClock::now() + kRemovalPatience));
+    }
+    EXPECT_TRUE(natpmp.asked.empty());
+    EXPECT_EQ(0, natpmp.opened);
+    EXPECT_EQ(0, upnp.Finds());
+}
+
+// A router's address in another form than canonical (leading zeros that
+// getaddrinfo reads as octal) is no address: nothing shown, nothing linked.
+TEST(PortMapping, AnAddressOnlyInCanonicalForm) {
+    FakeNatPmp natpmp;
+    natpmp.gateway = false;
+    FakeUpnp upnp;
+    upnp.outside = "011.022.033.044";
+    PortMapping mapping(kPort, "", {natpmp.Calls(), upnp.Calls()});
+    const MappingResult result = PulseUntilSettled(mapping);
+    EXPECT_EQ(Result(MappingOutcome::NotPublic), result) << MappingLine(result);
+    EXPECT_TRUE(mapping.Remove(MappingClock::now() + kRemovalPatience));
+    for (const std::string& asked : upnp.Asked()) EXPECT_EQ(std::string::npos, asked.find("add")) << asked;
 }
 
 struct CombinedCase {
@@ -113,14 +243,21 @@ TEST(PortMapping, OneResultFromBoth) {
 TEST(PortMapping, PinholeBesideANatPmpMapping) {
     FakeNatPmp natpmp;
     FakeUpnp upnp;
+    upnp.holdFind4 = true;
     upnp.v6 = UpnpGatewayFound{UpnpGatewayKind::Connected, kIPv6, "", true};
-    PortMapping mapping(kPort, kIPv6, {natpmp.Calls(), upnp.Calls()});
-    const MappingResult result = PulseUntilSettled(mapping, [](const MappingResult& r) { return r.pinholeOpen; });
-    EXPECT_EQ(MappingProtocol::NatPmp, result.protocol);
-    EXPECT_TRUE(result.pinholeOpen);
-    EXPECT_TRUE(mapping.Remove(MappingClock::now() + kRemovalPatience));
-    const std::vector<std::string> asked{"find ipv6 2000", "pinhole 2001:db8:77::10 5000 3600", "delete pinhole 7"};
-    EXPECT_EQ(asked, upnp.Asked());
+    {
+        PortMapping mapping(kPort, kIPv6, {natpmp.Calls(), upnp.Calls()});
+        const MappingResult result = PulseUntilSettled(mapping, [](const MappingResult& r) { return r.pinholeOpen; });
+        EXPECT_EQ(MappingProtocol::NatPmp, result.protocol);
+        EXPECT_TRUE(result.pinholeOpen);
+        EXPECT_TRUE(mapping.Remove(MappingClock::now() + kRemovalPatience));
+    }
+    LetUpnpFinish(upnp);
+    std::vector<std::string> asked = upnp.Asked();
+    std::sort(asked.begin(), asked.end());
+    const std::vector<std::string> expected{"delete pinhole 7", "find ipv4 2000", "find ipv6 2000",
+                                            "pinhole 2001:db8:77::10 5000 3600"};
+    EXPECT_EQ(expected, asked);
 }
 
 // Ending while the worker is inside a router's slow discovery: nothing is
@@ -179,11 +316,13 @@ TEST(PortMapping, RemovalKeepsToItsBoundWhileTheRouterHangs) {
 TEST(PortMapping, DestructorRemoves) {
     FakeNatPmp natpmp;
     FakeUpnp upnp;
+    upnp.holdFind4 = true;
     {
         PortMapping mapping(kPort, "", {natpmp.Calls(), upnp.Calls()});
-        PulseUntilSettled(mapping);
+        EXPECT_EQ(MappingProtocol::NatPmp, PulseUntilSettled(mapping).protocol);
     }
     EXPECT_EQ("map 5000 0 0", natpmp.asked.back());
+    LetUpnpFinish(upnp);
 }
 
 }  // namespace

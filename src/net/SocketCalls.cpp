@@ -76,6 +76,22 @@ bool ResolveIPv4(const std::string& host, std::uint32_t& address) {
     return true;
 }
 
+bool IsCanonicalIPv4(const std::string& text) {
+    in_addr address{};
+    if (inet_pton(AF_INET, text.c_str(), &address) != 1) return false;
+    char written[INET_ADDRSTRLEN] = "";
+    return inet_ntop(AF_INET, &address, written, sizeof written) != nullptr && text == written;
+}
+
+std::uint16_t BoundPort(SocketHandle socket) {
+    sockaddr_storage bound{};
+    AddressLength size = sizeof bound;
+    if (getsockname(Native(socket), reinterpret_cast<sockaddr*>(&bound), &size) != 0) return 0;
+    if (bound.ss_family == AF_INET) return ntohs(reinterpret_cast<const sockaddr_in*>(&bound)->sin_port);
+    if (bound.ss_family == AF_INET6) return ntohs(reinterpret_cast<const sockaddr_in6*>(&bound)->sin6_port);
+    return 0;
+}
+
 std::vector<SocketAddress> ResolveAddresses(const std::string& host, std::uint16_t port) {
     addrinfo hints{};
     hints.ai_family = AF_UNSPEC;

@@ -50,6 +50,9 @@ bool ConnectTo(SocketHandle socket, const SocketAddress& address);
 // Loopback and test peers' calls, IPv4 alone. Addresses stay in network byte
 // order; ports are given in host order.
 bool ResolveIPv4(const std::string& host, std::uint32_t& address);
+// True for a dotted IPv4 address as inet_pton reads it and inet_ntop writes
+// it back, character for character: four decimal octets, no leading zeros.
+bool IsCanonicalIPv4(const std::string& text);
 // True once connected. On a non-blocking socket, also true while the connect
 // is under way: WaitWritable then tells when it ends, and ConnectError how.
 bool ConnectIPv4(SocketHandle socket, std::uint32_t address, std::uint16_t port);
@@ -70,6 +73,9 @@ bool BindServer(SocketHandle socket, std::uint16_t port, bool dualStack);
 // let the port go (kInvalidSocket when nothing is left to close); it holds no
 // share of the socket layer, so it may be closed after the layer's release.
 SocketHandle StopListening(SocketHandle listener);
+// The port a socket is bound to, as the system gave it (port 0 asked for
+// lets the system choose); 0 when it cannot tell.
+std::uint16_t BoundPort(SocketHandle socket);
 
 // Both return the byte count, or a negative value with LastSocketError() set.
 long SendBytes(SocketHandle socket, const char* data, std::size_t size);

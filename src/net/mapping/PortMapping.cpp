@@ -83,7 +83,8 @@ MappingResult PortMapping::Combine() const {
     MappingResult result;
     const ProtocolStatus& natpmp = _natpmpStatus;
     const ProtocolStatus& upnp = _upnpStatus;
-    result.pinholeOpen = upnp.pinholeOpen;
+    // A pinhole opened by either protocol.
+    result.pinholeOpen = upnp.pinholeOpen || natpmp.pinholeOpen;
     if (_winner != MappingProtocol::None) {
         const bool byNatPmp = _winner == MappingProtocol::NatPmp;
         const ProtocolStatus& mapped = byNatPmp ? natpmp : upnp;

@@ -83,6 +83,24 @@ bool IsCanonicalIPv4(const std::string& text) {
     return inet_ntop(AF_INET, &address, written, sizeof written) != nullptr && text == written;
 }
 
+SocketHandle OpenDatagramSocket(bool ipv6) {
+    const NativeSocket udp = socket(ipv6 ? AF_INET6 : AF_INET, SOCK_DGRAM, IPPROTO_UDP);
+    if (udp == kNoNativeSocket) return kInvalidSocket;
+    SetNonBlocking(Handle(udp));
+    return Handle(udp);
+}
+
+bool SendDatagram(SocketHandle socket, const SocketAddress& to, const char* data, std::size_t size) {
+    const long sent =
+        static_cast<long>(sendto(Native(socket), data, TransferLength(size), 0,
+                                 reinterpret_cast<const sockaddr*>(to.bytes), static_cast<AddressLength>(to.size)));
+    return sent >= 0 && static_cast<std::size_t>(sent) == size;
+}
+
+long ReceiveDatagram(SocketHandle socket, char* data, std::size_t size) {
+    return static_cast<long>(recvfrom(Native(socket), data, TransferLength(size), 0, nullptr, nullptr));
+}
+
 std::uint16_t BoundPort(SocketHandle socket) {
     sockaddr_storage bound{};
     AddressLength size = sizeof bound;

@@ -1,9 +1,12 @@
 // The UPnP machine's calls into miniupnpc, all blocking; they run on its
 // worker thread.
+#include "net/mapping/SsdpSearch.h"
 #include "net/mapping/UpnpGateway.h"
 
 #include <miniupnpc/upnpcommands.h>
 
+#include <cstdlib>
+#include <cstring>
 #include <new>
 #include <string>
 
@@ -28,11 +31,39 @@ const char* const kGatewayTypes[] = {
     "urn:schemas-upnp-org:service:WANPPPConnection:1",     nullptr,
 };
 
-void* Find(int delayMilliseconds, bool ipv6, UpnpGatewayFound* found) {
+// The answers as miniupnpc's own discovery lists them, in memory as it
+// allocates it (one block a device, freed by freeUPNPDevlist).
+UPNPDev* DeviceList(const std::vector<SsdpAnswer>& answers) {
+    UPNPDev* list = nullptr;
+    for (const SsdpAnswer& answer : answers) {
+        const std::size_t size = answer.location.size() + answer.st.size() + answer.usn.size() + 3;
+        UPNPDev* device = static_cast<UPNPDev*>(std::malloc(sizeof(UPNPDev) + size));
+        if (!device) break;
+        device->pNext = list;
+        device->descURL = device->buffer;
+        device->st = device->descURL + answer.location.size() + 1;
+        device->usn = device->st + answer.st.size() + 1;
+        device->scope_id = 0;
+        std::memcpy(device->descURL, answer.location.c_str(), answer.location.size() + 1);
+        std::memcpy(device->st, answer.st.c_str(), answer.st.size() + 1);
+        std::memcpy(device->usn, answer.usn.c_str(), answer.usn.size() + 1);
+        list = device;
+    }
+    return list;
+}
+
+UPNPDev* Discover(int delayMilliseconds, bool ipv6) {
+    // IPv4, where the internet line waits for it: the game's own search,
+    // over at the first gateway's answer.
+    if (!ipv6) return DeviceList(SearchGateways(kGatewayTypes, std::chrono::milliseconds(delayMilliseconds)));
+    // The IPv6 pinhole: miniupnpc's discovery, which knows the scopes. No
+    // minissdpd: the answer must come from the network the game is on.
     int error = 0;
-    // No minissdpd: the answer must come from the network the game is on.
-    UPNPDev* devices = upnpDiscoverDevices(kGatewayTypes, delayMilliseconds, nullptr, "", UPNP_LOCAL_PORT_ANY,
-                                           ipv6 ? 1 : 0, 2, &error, 1);
+    return upnpDiscoverDevices(kGatewayTypes, delayMilliseconds, nullptr, "", UPNP_LOCAL_PORT_ANY, 1, 2, &error, 1);
+}
+
+void* Find(int delayMilliseconds, bool ipv6, UpnpGatewayFound* found) {
+    UPNPDev* devices = Discover(delayMilliseconds, ipv6);
     if (!devices) return nullptr;
     Gateway* gateway = new (std::nothrow) Gateway;
     if (!gateway) {

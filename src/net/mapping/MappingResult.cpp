@@ -2,7 +2,7 @@
 
 bool operator==(const MappingResult& a, const MappingResult& b) {
     return a.outcome == b.outcome && a.outsideAddress == b.outsideAddress && a.outsidePort == b.outsidePort &&
-           a.protocol == b.protocol && a.pinholeOpen == b.pinholeOpen;
+           a.protocol == b.protocol && a.pinholeOpen == b.pinholeOpen && a.permanent == b.permanent;
 }
 
 namespace {

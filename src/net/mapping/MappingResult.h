@@ -33,6 +33,9 @@ struct MappingResult {
     MappingProtocol protocol = MappingProtocol::None;
     // An IPv6 firewall pinhole is open for the server's global IPv6 address.
     bool pinholeOpen = false;
+    // Mapped without a lease (a router that takes no other): it stays until
+    // taken away, and the player is told so.
+    bool permanent = false;
 };
 
 bool operator==(const MappingResult& a, const MappingResult& b);
@@ -57,6 +60,7 @@ struct ProtocolStatus {
     std::string outsideAddress;
     uint16_t outsidePort = 0;
     bool pinholeOpen = false;
+    bool permanent = false;  // Mapped without a lease
 };
 
 // True for an IPv4 address that players on the internet can reach: not

@@ -93,6 +93,7 @@ MappingResult PortMapping::Combine() const {
         // Whichever protocol told it, the address goes out in one form only.
         result.outsideAddress = CanonicalIPv4(mapped.outsideAddress);
         result.outsidePort = mapped.outsidePort;
+        result.permanent = mapped.permanent;
     } else if (Failed(natpmp.state) && Failed(upnp.state)) {
         result.outcome = OutcomeOf(Worse(natpmp.state, upnp.state));
         // The address a router behind another NAT told.

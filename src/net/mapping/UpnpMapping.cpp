@@ -3,6 +3,7 @@
 #include "net/Worker.h"
 
 #include <mutex>
+#include <vector>
 
 namespace {
 
@@ -14,7 +15,7 @@ struct Done {
     ProtocolState state = ProtocolState::Idle;  // Map
     std::string outsideAddress;                 // Map
     uint16_t outsidePort = 0;                   // Map
-    uint32_t lease = 0;                         // Map, Pinhole, Renew
+    uint32_t lease = 0;                         // Map, Pinhole, Renew: 0 for none (Map: without end)
     bool ok = false;                            // Renew: the router took it
     bool pinholeOpen = false;                   // Pinhole
 };
@@ -68,6 +69,20 @@ int AddWithLease(Add add, uint32_t* lease) {
     return code;
 }
 
+// The mappings an earlier run could not take away (its call stalled at the
+// end, or the program was killed): the game's own description, for this
+// computer, on this port or without end. Taken away before asking again.
+void TakeAwayLeftovers(Shared& s, uint16_t port) {
+    std::vector<uint16_t> leftovers;
+    for (int index = 0; index < kUpnpEntriesLooked; ++index) {
+        UpnpEntry entry;
+        if (s.calls.mappingAt(s.gateway, index, &entry) != 0) break;
+        const bool ours = entry.description == kUpnpDescription && entry.lanAddress == s.lanAddress;
+        if (ours && (entry.port == port || entry.lease == 0)) leftovers.push_back(entry.outsidePort);
+    }
+    for (uint16_t outsidePort : leftovers) s.calls.deleteMapping(s.gateway, outsidePort);
+}
+
 Done Map(Shared& s, uint16_t port) {
     Done done(Job::Map);
     UpnpGatewayFound found;
@@ -95,6 +110,7 @@ Done Map(Shared& s, uint16_t port) {
         done.state = ProtocolState::NotPublic;
         return done;
     }
+    TakeAwayLeftovers(s, port);
     uint16_t given = port;
     int code = AddWithLease(
         [&](uint32_t lease) { return s.calls.addMapping(s.gateway, port, port, s.lanAddress, lease); }, &done.lease);
@@ -328,6 +344,7 @@ void UpnpMapping::Take(MappingTime now) {
                 _status.state = done->state;
                 _status.outsideAddress = done->outsideAddress;
                 _status.outsidePort = done->outsidePort;
+                _status.permanent = done->state == ProtocolState::Mapped && done->lease == 0;
                 break;
             case Job::Pinhole: _status.pinholeOpen = done->pinholeOpen; break;
             case Job::Renew:

@@ -31,6 +31,21 @@ struct UpnpGatewayFound {
     bool hasPinholes = false;  // the router offers WANIPv6FirewallControl
 };
 
+// One of the router's mappings, as it lists them.
+struct UpnpEntry {
+    uint16_t outsidePort = 0;
+    std::string lanAddress;
+    uint16_t port = 0;
+    std::string description;
+    uint32_t lease = 0;  // 0: without end
+};
+
+// What the game's mappings are called at the router: the next start finds
+// those an earlier run could not take away by it.
+extern const char kUpnpDescription[];
+// How many of the router's mappings the start looks through for them.
+constexpr int kUpnpEntriesLooked = 32;
+
 // UPnP's error for a router that takes only mappings without a lease.
 constexpr int kUpnpOnlyPermanentLeases = 725;
 // The outside port is already mapped to another computer.
@@ -52,6 +67,10 @@ struct UpnpCalls {
     int (*addAnyMapping)(void* gateway, uint16_t outsidePort, uint16_t port, const std::string& lanAddress,
                          uint32_t lease, uint16_t* given);
     int (*deleteMapping)(void* gateway, uint16_t outsidePort);
+    // The router's TCP mapping at `index` (0, 1, ...): its outside port, the
+    // LAN address and port it goes to, its description and lease; an error
+    // past the last.
+    int (*mappingAt)(void* gateway, int index, UpnpEntry* entry);
     int (*addPinhole)(void* gateway, const std::string& address, uint16_t port, uint32_t lease, std::string* id);
     int (*updatePinhole)(void* gateway, const std::string& id, uint32_t lease);
     int (*deletePinhole)(void* gateway, const std::string& id);

@@ -97,6 +97,14 @@ int UpAddAny(void*, uint16_t outsidePort, uint16_t port, const std::string& lan,
     return upnp->addAnyCode;
 }
 
+int UpMappingAt(void*, int index, UpnpEntry* entry) {
+    std::lock_guard<std::mutex> hold(upnp->lock);
+    ++upnp->listed;
+    if (index < 0 || static_cast<std::size_t>(index) >= upnp->entries.size()) return 713;
+    *entry = upnp->entries[static_cast<std::size_t>(index)];
+    return 0;
+}
+
 int UpDelete(void*, uint16_t outsidePort) {
     Note("delete " + std::to_string(outsidePort));
     return 0;
@@ -128,8 +136,8 @@ NatPmpCalls FakeNatPmp::Calls() {
 
 UpnpCalls FakeUpnp::Calls() {
     upnp = this;
-    UpnpCalls calls{UpFind,   UpRelease,    UpOutside,       UpAdd,          UpAddAny,
-                    UpDelete, UpAddPinhole, UpUpdatePinhole, UpDeletePinhole};
+    UpnpCalls calls{UpFind,   UpRelease,   UpOutside,    UpAdd,           UpAddAny,
+                    UpDelete, UpMappingAt, UpAddPinhole, UpUpdatePinhole, UpDeletePinhole};
     if (refuseThreads) calls.startThread = RefuseThread;
     return calls;
 }

@@ -71,11 +71,12 @@ struct FakeUpnp {
     uint16_t addAnyPort = 0;  // the port addAny gives
     int pinholeCode = 0;
     std::string pinholeId = "7";
-    bool holdFind = false;       // find waits until Release()
-    bool holdFind4 = false;      // the IPv4 find alone waits until Release()
-    bool holdFind6 = false;      // the IPv6 find alone waits until Release()
-    bool refuseThreads = false;  // the system refuses the worker's thread, as under a thread limit
-    bool holdAdd = false;        // adds wait until Release()
+    bool holdFind = false;           // find waits until Release()
+    bool holdFind4 = false;          // the IPv4 find alone waits until Release()
+    bool holdFind6 = false;          // the IPv6 find alone waits until Release()
+    std::vector<UpnpEntry> entries;  // the mappings the router lists (left by an earlier run)
+    bool refuseThreads = false;      // the system refuses the worker's thread, as under a thread limit
+    bool holdAdd = false;            // adds wait until Release()
 
     // Installs this router as the one the calls reach.
     UpnpCalls Calls();
@@ -91,6 +92,7 @@ struct FakeUpnp {
     std::condition_variable released;
     std::vector<std::string> asked;
     int finds = 0;
+    int listed = 0;
     int gatewaysOut = 0;
     int releases = 0;
 };

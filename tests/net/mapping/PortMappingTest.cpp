@@ -313,6 +313,27 @@ TEST(PortMapping, RemovalKeepsToItsBoundWhileTheRouterHangs) {
     EXPECT_TRUE(upnp.GatewaysReleased());
 }
 
+// Ending while the first add stalls at the router: the router may take it
+// after the program is gone, so Remove says nothing is sure.
+TEST(PortMapping, RemovalOfAStalledAddIsNotSure) {
+    FakeNatPmp natpmp;
+    natpmp.gateway = false;
+    FakeUpnp upnp;
+    upnp.holdAdd = true;
+    const MappingTime deadline = MappingClock::now() + seconds(5);
+    {
+        PortMapping mapping(kPort, "", {natpmp.Calls(), upnp.Calls()});
+        while (upnp.Asked().size() < 2 && MappingClock::now() < deadline) {
+            mapping.Pulse();
+            std::this_thread::sleep_for(milliseconds(2));
+        }
+        ASSERT_EQ("add 5000 5000 192.168.77.10 3600", upnp.Asked().back());
+        EXPECT_FALSE(mapping.Remove(MappingClock::now() + milliseconds(200)));
+    }
+    LetUpnpFinish(upnp);
+    EXPECT_EQ("delete 5000", upnp.Asked().back()) << "the worker let go took nothing away";
+}
+
 TEST(PortMapping, DestructorRemoves) {
     FakeNatPmp natpmp;
     FakeUpnp upnp;

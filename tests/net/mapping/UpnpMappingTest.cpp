@@ -3,6 +3,7 @@
 // answer, and returns at once even while the router takes its time.
 
 #include "net/mapping/FakeRouters.h"
+#include "net/mapping/MappingLine.h"
 
 #include <gtest/gtest.h>
 
@@ -107,6 +108,44 @@ TEST(UpnpMapping, RouterThatTakesOnlyLeasesWithoutEndIsAskedAgainWithout) {
     // A mapping without end is never renewed.
     PulseUntilAsked(mapping, router, MappingTime{} + seconds(100000), 4, kNothingMore);
     EXPECT_EQ(3u, router.Asked().size());
+    RemoveAll(mapping, MappingTime{});
+}
+
+// A mapping without end is told as such: if the game cannot take it away, it stays.
+TEST(UpnpMapping, AMappingWithoutEndIsSaidSo) {
+    FakeUpnp router;
+    router.addCodes = {kUpnpOnlyPermanentLeases};
+    UpnpMapping mapping(router.Calls(), "");
+    const ProtocolStatus status = PulseWhile(mapping, MappingTime{}, ProtocolState::Asking);
+    EXPECT_TRUE(status.permanent);
+    MappingResult result;
+    result.outcome = MappingOutcome::Mapped;
+    result.outsideAddress = "11.22.33.2";
+    result.outsidePort = kPort;
+    result.permanent = status.permanent;
+    EXPECT_EQ("Internet: 11.22.33.2:5000 (sem prazo no roteador)", MappingLine(result));
+    RemoveAll(mapping, MappingTime{});
+}
+
+// What an earlier run left at the router (its removal stalled at the end,
+// or a mapping without end it could not take away) goes before the new
+// mapping is asked: the game's description, this computer, this port or no
+// lease. Another computer's, another program's and another port's with a
+// lease stay.
+TEST(UpnpMapping, WhatAnEarlierRunLeftIsTakenAwayFirst) {
+    FakeUpnp router;
+    router.entries = {
+        {5000, "192.168.77.10", 5000, "Kestrova", 3000},  // this port, left by a stalled removal
+        {6000, "192.168.77.10", 6000, "Kestrova", 0},     // another port, without end
+        {7000, "192.168.77.10", 7000, "Kestrova", 3000},  // another port with a lease: may be another server's
+        {5001, "192.168.77.20", 5000, "Kestrova", 0},     // another computer's
+        {5002, "192.168.77.10", 5000, "Other game", 0},   // another program's
+    };
+    UpnpMapping mapping(router.Calls(), "");
+    EXPECT_EQ(ProtocolState::Mapped, PulseWhile(mapping, MappingTime{}, ProtocolState::Asking).state);
+    const std::vector<std::string> asked{"find ipv4 2000", "delete 5000", "delete 6000",
+                                         "add 5000 5000 192.168.77.10 3600"};
+    EXPECT_EQ(asked, router.Asked());
     RemoveAll(mapping, MappingTime{});
 }
 

@@ -129,7 +129,7 @@ TEST_F(InternetOpening, InternetShowsTheRoutersAddressAndLinksToIt) {
     // The held discovery ends, and the worker lets the router go.
     upnp.Release();
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (!(upnp.Releases() > 0 && upnp.GatewaysReleased()) && std::chrono::steady_clock::now() < end)
+    while (!upnp.Idle() && std::chrono::steady_clock::now() < end)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
 }
 
@@ -155,7 +155,7 @@ TEST(InternetPlay, AMappingThatMayStayIsSaid) {
         << printed;
     upnp.Release();
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (!(upnp.Releases() > 0 && upnp.GatewaysReleased()) && std::chrono::steady_clock::now() < end)
+    while (!upnp.Idle() && std::chrono::steady_clock::now() < end)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
 }
 

@@ -60,6 +60,7 @@ void* UpFind(int delay, bool ipv6, UpnpGatewayFound* found) {
     upnp->asked.push_back(std::string("find ") + (ipv6 ? "ipv6 " : "ipv4 ") + std::to_string(delay));
     upnp->released.wait(
         hold, [ipv6] { return !upnp->holdFind && !(ipv6 && upnp->holdFind6) && !(!ipv6 && upnp->holdFind4); });
+    ++upnp->findsDone;
     *found = ipv6 ? upnp->v6 : upnp->v4;
     if (found->kind == UpnpGatewayKind::None) return nullptr;
     ++upnp->gatewaysOut;
@@ -168,6 +169,11 @@ int FakeUpnp::Finds() {
 bool FakeUpnp::GatewaysReleased() {
     std::lock_guard<std::mutex> hold(lock);
     return gatewaysOut == 0;
+}
+
+bool FakeUpnp::Idle() {
+    std::lock_guard<std::mutex> hold(lock);
+    return findsDone == finds && gatewaysOut == 0;
 }
 
 int FakeUpnp::Releases() {

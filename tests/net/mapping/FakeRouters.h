@@ -86,12 +86,16 @@ struct FakeUpnp {
     std::vector<std::string> Asked();
     int Finds();
     bool GatewaysReleased();
+    // Every find has returned and every gateway found is let go: no worker
+    // is inside a call any more.
+    bool Idle();
     int Releases();
 
     std::mutex lock;
     std::condition_variable released;
     std::vector<std::string> asked;
     int finds = 0;
+    int findsDone = 0;
     int listed = 0;
     int gatewaysOut = 0;
     int releases = 0;

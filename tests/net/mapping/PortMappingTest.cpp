@@ -51,7 +51,7 @@ MappingResult PulseUntilSettled(PortMapping& mapping) {
 void LetUpnpFinish(FakeUpnp& upnp) {
     upnp.Release();
     const MappingTime end = MappingClock::now() + seconds(5);
-    while (!(upnp.Releases() > 0 && upnp.GatewaysReleased()) && MappingClock::now() < end) {
+    while (!upnp.Idle() && MappingClock::now() < end) {
         std::this_thread::sleep_for(milliseconds(5));
     }
 }

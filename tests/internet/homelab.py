@@ -71,8 +71,8 @@ class RouterKind:
         return self.upnp or self.natpmp
 
 
-# UPnP and NAT-PMP each alone: the game asks NAT-PMP first, so a router with
-# both would never show its UPnP side.
+# UPnP and NAT-PMP each alone: the game asks both at once and shows the
+# first that maps, so a router with both would show NAT-PMP's side.
 ROUTERS = {r.name: r for r in (
     RouterKind("upnp", upnp=True, natpmp=False),
     RouterKind("natpmp", upnp=False, natpmp=True),

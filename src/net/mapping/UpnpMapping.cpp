@@ -18,6 +18,7 @@ struct Done {
     uint32_t lease = 0;                         // Map, Pinhole, Renew: 0 for none (Map: without end)
     bool ok = false;                            // Renew: the router took it
     bool pinholeOpen = false;                   // Pinhole
+    bool addressRead = false;                   // Renew: outsideAddress is the router's now
 };
 
 }  // namespace
@@ -153,6 +154,13 @@ Done Renew(Shared& s, uint16_t port) {
     done.ok = true;
     if (s.mapped && s.calls.addMapping(s.gateway, s.outsidePort, port, s.lanAddress, kLeaseSeconds) != 0) {
         done.ok = false;
+    }
+    // The outside address again: the provider may have given the router
+    // another since (a new lease, a reconnection).
+    std::string outside;
+    if (s.mapped && done.ok && s.calls.outsideAddress(s.gateway, &outside) == 0) {
+        done.addressRead = true;
+        done.outsideAddress = CanonicalIPv4(outside);
     }
     if (!s.pinholeId.empty() && s.calls.updatePinhole(s.gateway6, s.pinholeId, kLeaseSeconds) != 0) done.ok = false;
     return done;
@@ -351,6 +359,13 @@ void UpnpMapping::Take(MappingTime now) {
                 if (!done->ok) {
                     lane->renewAt = RetryTime(lane->lease, now);
                     continue;
+                }
+                // The line follows a changed outside address; one that is no
+                // longer public (or unreadable) reaches no one from outside.
+                if (done->addressRead && done->outsideAddress != _status.outsideAddress &&
+                    _status.state == ProtocolState::Mapped) {
+                    _status.outsideAddress = done->outsideAddress;
+                    if (!IsPublicIPv4(done->outsideAddress)) _status.state = ProtocolState::NotPublic;
                 }
                 break;
             default:

@@ -240,6 +240,41 @@ TEST(UpnpMapping, RenewsAtHalfTime) {
     RemoveAll(mapping, MappingTime{});
 }
 
+// The router's outside address changes (its provider gave it another): the
+// renewal reads it again and the line follows; an address no longer public,
+// or no longer canonical, is no way in.
+TEST(UpnpMapping, AChangedOutsideAddressIsFollowedAtTheRenewal) {
+    const struct {
+        const char* now;
+        ProtocolState state;
+        const char* shown;
+    } cases[] = {
+        {"11.22.33.9", ProtocolState::Mapped, "11.22.33.9"},
+        {"100.64.0.2", ProtocolState::NotPublic, "100.64.0.2"},
+        {"011.022.033.044", ProtocolState::NotPublic, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.now);
+        FakeUpnp router;
+        UpnpMapping mapping(router.Calls(), "");
+        const MappingTime mapped{};
+        EXPECT_EQ("11.22.33.2", PulseWhile(mapping, mapped, ProtocolState::Asking).outsideAddress);
+        {
+            std::lock_guard<std::mutex> hold(router.lock);
+            router.outside = c.now;
+        }
+        PulseUntilAsked(mapping, router, mapped + seconds(1800), 3);
+        ProtocolStatus status = mapping.Pulse(kPort, true, mapped + seconds(1800));
+        for (int i = 0; i < 1000 && status.outsideAddress == "11.22.33.2"; ++i) {
+            std::this_thread::sleep_for(milliseconds(1));
+            status = mapping.Pulse(kPort, true, mapped + seconds(1800));
+        }
+        EXPECT_EQ(c.state, status.state);
+        EXPECT_EQ(c.shown, status.outsideAddress);
+        RemoveAll(mapping, MappingTime{});
+    }
+}
+
 TEST(UpnpMapping, RenewalRefusedUntilTheLeaseRunsOut) {
     FakeUpnp router;
     router.addCodes = {0, 501, 501, 501, 501, 501, 501};

@@ -23,6 +23,7 @@ import http.server
 import json
 import re
 import socket
+import socketserver
 import struct
 import sys
 import threading
@@ -203,10 +204,19 @@ def answer_discovery(udp):
                     "LOCATION: http://%s:%d/rootDesc.xml\r\n\r\n" % (target, target, LAN, HTTP_PORT)).encode(), sender)
 
 
+class Server(http.server.ThreadingHTTPServer):
+    daemon_threads = True
+
+    def server_bind(self):
+        # Not HTTPServer's, which looks up its own name: the namespace has no
+        # name server, and the lookup would wait for its time-out.
+        socketserver.TCPServer.server_bind(self)
+        self.server_name, self.server_port = LAN, HTTP_PORT
+
+
 def main():
     router = Router(sys.argv[1], sys.argv[2])
-    server = http.server.ThreadingHTTPServer((LAN, HTTP_PORT), handler_for(router))
-    server.daemon_threads = True
+    server = Server((LAN, HTTP_PORT), handler_for(router))
     threading.Thread(target=answer_discovery, args=(discovery_socket(),), daemon=True).start()
     router.log("ready")
     server.serve_forever()

@@ -56,7 +56,10 @@ cmake --build "$TSAN_BUILD" -j "$(nproc)" --target mapping_tests net_tests flow_
   kestrova-cliente kestrova-desktop-probe
 export TSAN_OPTIONS="halt_on_error=1:exitcode=66:log_path=$REPORTS/tsan:suppressions=$ROOT/tools/tsan-suppressions.txt"
 "$TSAN_BUILD/tests/net/mapping/mapping_tests" || status=$?
-"$TSAN_BUILD/tests/net/net_tests" || status=$?
+# The network units that start threads: the Worker, the name lookup, and
+# the endpoints' connects, which look names up on it (the rest are
+# single-threaded socket and parsing units: the ASan lane has them).
+"$TSAN_BUILD/tests/net/net_tests" --gtest_filter='Worker*:NameLookup*:*Endpoint*' || status=$?
 on_display ctest --test-dir "$TSAN_BUILD" --output-on-failure -R "^Flows/ConnectionFlowTest" || status=$?
 on_display ctest --test-dir "$TSAN_BUILD" --output-on-failure --no-tests=ignore -L internet -LE windows || status=$?
 unset TSAN_OPTIONS

@@ -110,9 +110,10 @@ std::vector<SsdpAnswer> SearchGateways(const char* const* targets, std::chrono::
         // Only the first gateway's answers: another's would be a second
         // router, asked through its own answers another time.
         if (!answers.empty() && Origin(answers[0].location) != Origin(answer.location)) continue;
+        // One answer a description: the gateway answers once a search
+        // target, and miniupnpc would fetch the same description for each.
         bool known = false;
-        for (const SsdpAnswer& seen : answers)
-            known = known || (seen.location == answer.location && seen.st == answer.st);
+        for (const SsdpAnswer& seen : answers) known = known || seen.location == answer.location;
         if (known) continue;
         if (answers.empty()) end = std::min(end, Clock::now() + kGrace);
         answers.push_back(answer);

@@ -27,6 +27,7 @@ std::string SsdpSearchText(const char* target);
 
 // Asks the home network over IPv4 for each of `targets` (ended by nullptr)
 // and gives the answers of whatever gateway answered first, with those that
-// came within a short grace after it; none after `patience`. Blocks: it runs
+// came within a short grace after it, one per description URL; none after
+// `patience`. Blocks: it runs
 // on the UPnP worker.
 std::vector<SsdpAnswer> SearchGateways(const char* const* targets, std::chrono::milliseconds patience);

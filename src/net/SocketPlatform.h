@@ -71,6 +71,14 @@ bool BindServer(SocketHandle socket, std::uint16_t port, bool dualStack);
 // share of the socket layer, so it may be closed after the layer's release.
 SocketHandle StopListening(SocketHandle listener);
 
+// A non-blocking UDP socket connected to `to` (so it hears from `to` alone),
+// sending from `from` when given; kInvalidSocket when a step fails.
+SocketHandle OpenUdpSocketTo(const SocketAddress& to, const SocketAddress* from);
+// The address a connected socket sends from.
+bool LocalAddressOf(SocketHandle socket, SocketAddress& address);
+// The address's 16 bytes in network order: IPv6, or IPv4 mapped (::ffff:a.b.c.d).
+void AddressBytes(const SocketAddress& address, std::uint8_t bytes[16]);
+
 // Both return the byte count, or a negative value with LastSocketError() set.
 long SendBytes(SocketHandle socket, const char* data, std::size_t size);
 long ReceiveBytes(SocketHandle socket, char* data, std::size_t size);

@@ -101,7 +101,7 @@ protected:
         return lines;
     }
 
-    FakeNatPmp natpmp;
+    FakePcp natpmp;
     FakeUpnp upnp;
 };
 
@@ -113,7 +113,7 @@ TEST_F(InternetOpening, NoRouterAskedWithoutInternet) {
 }
 
 TEST_F(InternetOpening, InternetShowsTheRoutersAddressAndLinksToIt) {
-    natpmp.mapping.outsidePort = 40000;
+    natpmp.outsidePort = 40000;
     const std::string lines = Serve({"--internet"}, 10);
     EXPECT_EQ(1, natpmp.opened);
     EXPECT_NE(std::string::npos, lines.find("Internet: 11.22.33.2:40000")) << lines;
@@ -121,7 +121,8 @@ TEST_F(InternetOpening, InternetShowsTheRoutersAddressAndLinksToIt) {
     // The opening's end took the mapping away: a lifetime of 0.
     ASSERT_FALSE(natpmp.asked.empty());
     const std::string removal = natpmp.asked.back();
-    EXPECT_EQ(" 0 0", removal.substr(removal.size() - 4)) << removal;
+    EXPECT_EQ("pcp ", removal.substr(0, 4)) << removal;
+    EXPECT_EQ(" 40000 0", removal.substr(removal.size() - 8)) << removal;
 }
 
 // A server with internet play stopped by SIGINT or SIGTERM ends its run as a

@@ -30,11 +30,14 @@ MappingOutcome OutcomeOf(ProtocolState failure) {
 }  // namespace
 
 PortMapping::Calls PortMapping::Libraries() {
-    return Calls{LibNatPmpCalls(), MiniupnpcCalls()};
+    return Calls{SystemPcpCalls(), MiniupnpcCalls()};
 }
 
 PortMapping::PortMapping(uint16_t port, std::string ipv6Address, Calls calls)
-    : _port(port), _socketLayer(StartSocketLayer()), _natpmp(calls.natpmp), _upnp(calls.upnp, std::move(ipv6Address)) {}
+    : _port(port),
+      _socketLayer(StartSocketLayer()),
+      _pcp(calls.pcp, ipv6Address),
+      _upnp(calls.upnp, std::move(ipv6Address)) {}
 
 PortMapping::~PortMapping() {
     // An ending that already took its turn at removing keeps to its own deadline.
@@ -43,32 +46,32 @@ PortMapping::~PortMapping() {
 }
 
 MappingResult PortMapping::Pulse(MappingTime now) {
-    _natpmpStatus = _natpmp.Pulse(_port, true, now);
-    // UPnP's turn comes once NAT-PMP has failed. It also opens the IPv6
-    // pinhole, which only UPnP offers, so with NAT-PMP mapping IPv4 it still
-    // runs for that alone.
-    const bool natpmpFailed = Failed(_natpmpStatus.state);
-    const bool upnpWanted = natpmpFailed || _natpmpStatus.state == ProtocolState::Mapped;
-    _upnpStatus = _upnp.Pulse(_port, upnpWanted, now, natpmpFailed);
+    _pcpStatus = _pcp.Pulse(_port, true, now);
+    // UPnP's turn comes once PCP has failed. It also opens the IPv6 pinhole
+    // where a router offers it over UPnP alone, so with PCP mapping IPv4 it
+    // still runs for that.
+    const bool pcpFailed = Failed(_pcpStatus.state);
+    const bool upnpWanted = pcpFailed || _pcpStatus.state == ProtocolState::Mapped;
+    _upnpStatus = _upnp.Pulse(_port, upnpWanted, now, pcpFailed);
     return Combine();
 }
 
 MappingResult PortMapping::Combine() const {
     MappingResult result;
-    const ProtocolStatus& natpmp = _natpmpStatus;
+    const ProtocolStatus& pcp = _pcpStatus;
     const ProtocolStatus& upnp = _upnpStatus;
-    result.pinholeOpen = upnp.pinholeOpen;
-    if (natpmp.state == ProtocolState::Mapped || upnp.state == ProtocolState::Mapped) {
-        const bool byNatPmp = natpmp.state == ProtocolState::Mapped;
-        const ProtocolStatus& mapped = byNatPmp ? natpmp : upnp;
+    result.pinholeOpen = pcp.pinholeOpen || upnp.pinholeOpen;
+    if (pcp.state == ProtocolState::Mapped || upnp.state == ProtocolState::Mapped) {
+        const bool byPcp = pcp.state == ProtocolState::Mapped;
+        const ProtocolStatus& mapped = byPcp ? pcp : upnp;
         result.outcome = MappingOutcome::Mapped;
-        result.protocol = byNatPmp ? MappingProtocol::NatPmp : MappingProtocol::Upnp;
+        result.protocol = byPcp ? pcp.protocol : MappingProtocol::Upnp;
         result.outsideAddress = mapped.outsideAddress;
         result.outsidePort = mapped.outsidePort;
-    } else if (Failed(natpmp.state) && Failed(upnp.state)) {
-        result.outcome = OutcomeOf(Worse(natpmp.state, upnp.state));
+    } else if (Failed(pcp.state) && Failed(upnp.state)) {
+        result.outcome = OutcomeOf(Worse(pcp.state, upnp.state));
         // The address a router behind another NAT told.
-        for (const ProtocolStatus* status : {&upnp, &natpmp}) {
+        for (const ProtocolStatus* status : {&upnp, &pcp}) {
             if (status->state == ProtocolState::NotPublic && result.outsideAddress.empty()) {
                 result.outsideAddress = status->outsideAddress;
             }
@@ -81,9 +84,9 @@ bool PortMapping::Remove(MappingTime deadline) {
     _removalTried = true;
     for (;;) {
         const MappingTime now = MappingClock::now();
-        _natpmpStatus = _natpmp.Pulse(_port, false, now);
+        _pcpStatus = _pcp.Pulse(_port, false, now);
         _upnpStatus = _upnp.Pulse(_port, false, now);
-        if (_natpmpStatus.state == ProtocolState::Idle && _upnpStatus.state == ProtocolState::Idle) return true;
+        if (_pcpStatus.state == ProtocolState::Idle && _upnpStatus.state == ProtocolState::Idle) return true;
         if (now >= deadline) return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }

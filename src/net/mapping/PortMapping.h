@@ -1,20 +1,20 @@
 #pragma once
 
 #include "net/mapping/MappingResult.h"
-#include "net/mapping/NatPmpMapping.h"
+#include "net/mapping/PcpMapping.h"
 #include "net/mapping/UpnpMapping.h"
 
 #include <cstdint>
 #include <string>
 
-// The server's port opened on the home router, for internet play: NAT-PMP
-// first, UPnP IGD if no NAT-PMP router maps it, one result for the screen.
+// The server's port opened on the home router, for internet play: PCP (or
+// NAT-PMP) first, UPnP IGD if neither maps it, one result for the screen.
 // Made only when the player asks for internet play: until then no router is
 // asked anything and no discovery packet leaves the computer.
 class PortMapping {
 public:
     struct Calls {
-        NatPmpCalls natpmp;
+        PcpCalls pcp;
         UpnpCalls upnp;
     };
     // The real libraries.
@@ -41,11 +41,11 @@ private:
 
     uint16_t _port;
     // The mapping's own hold on the socket layer (Winsock must be started for
-    // both libraries), whatever the game's endpoints do with theirs.
+    // PCP's sockets and miniupnpc), whatever the game's endpoints do with theirs.
     bool _socketLayer;
-    NatPmpMapping _natpmp;
+    PcpMapping _pcp;
     UpnpMapping _upnp;
-    ProtocolStatus _natpmpStatus;
+    ProtocolStatus _pcpStatus;
     ProtocolStatus _upnpStatus;
     bool _removalTried = false;
 };

@@ -1,5 +1,5 @@
-// The piece above the two protocols: NAT-PMP first, UPnP when NAT-PMP finds
-// no router or is refused, one result for the screen, and everything taken
+// The piece above the two protocols: PCP first, UPnP when PCP finds no
+// router or is refused, one result for the screen, and everything taken
 // away within the bound on ending.
 
 #include "net/mapping/FakeRouters.h"
@@ -45,20 +45,20 @@ MappingResult PulseUntilSettled(PortMapping& mapping) {
 }
 
 TEST(PortMapping, NatPmpFirst) {
-    FakeNatPmp natpmp;
+    FakePcp natpmp;
     FakeUpnp upnp;
     {
         PortMapping mapping(kPort, "", {natpmp.Calls(), upnp.Calls()});
-        const MappingResult expected{MappingOutcome::Mapped, "11.22.33.2", kPort, MappingProtocol::NatPmp};
+        const MappingResult expected{MappingOutcome::Mapped, "11.22.33.2", kPort, MappingProtocol::Pcp};
         EXPECT_EQ(expected, PulseUntilSettled(mapping));
         EXPECT_TRUE(mapping.Remove(MappingClock::now() + kRemovalPatience));
     }
-    EXPECT_EQ("map 5000 0 0", natpmp.asked.back());
+    EXPECT_EQ("pcp 5000 5000 0", natpmp.asked.back());
     EXPECT_EQ(0, upnp.Finds()) << "UPnP asked though NAT-PMP mapped";
 }
 
 TEST(PortMapping, UpnpWhenNoNatPmpRouterAnswers) {
-    FakeNatPmp natpmp;
+    FakePcp natpmp;
     natpmp.silent = true;
     FakeUpnp upnp;
     PortMapping mapping(kPort, "", {natpmp.Calls(), upnp.Calls()});
@@ -66,26 +66,39 @@ TEST(PortMapping, UpnpWhenNoNatPmpRouterAnswers) {
     const MappingResult result = PulseUntilSettled(mapping);
     const MappingResult expected{MappingOutcome::Mapped, "11.22.33.2", kPort, MappingProtocol::Upnp};
     EXPECT_EQ(expected, result);
-    EXPECT_GE(MappingClock::now() - start, kNatPmpPatience);
+    EXPECT_GE(MappingClock::now() - start, kPcpPatience);
     EXPECT_TRUE(mapping.Remove(MappingClock::now() + kRemovalPatience));
     EXPECT_EQ("delete 5000", upnp.Asked().back());
 }
 
+// What the PCP router does: no router, a refusal, or a mapping on this
+// outside address.
+struct PcpRouter {
+    bool answers;
+    uint8_t result;
+    const char* address;
+};
+
+constexpr PcpRouter kNoNatPmp{false, 0, ""};
+constexpr PcpRouter Refusing() {
+    return PcpRouter{true, 2, "11.22.33.2"};
+}
+constexpr PcpRouter AddressIs(const char* address) {
+    return PcpRouter{true, 0, address};
+}
+
 struct CombinedCase {
     const char* name;
-    Answer natpmpAddress;
+    PcpRouter natpmpAddress;
     UpnpGatewayKind upnpKind;
     std::string upnpOutside;
     MappingResult result;
 };
 
-constexpr Answer kNoNatPmp = Failed(ProtocolState::NoAnswer);
-
 const CombinedCase kCombined[] = {
     {"no router at all", kNoNatPmp, UpnpGatewayKind::None, "", Result(MappingOutcome::NoRouter)},
-    {"NAT-PMP refuses, no UPnP", Failed(ProtocolState::Refused), UpnpGatewayKind::None, "",
-     Result(MappingOutcome::Refused)},
-    {"NAT-PMP refuses, UPnP maps", Failed(ProtocolState::Refused), UpnpGatewayKind::Connected, "11.22.33.2",
+    {"NAT-PMP refuses, no UPnP", Refusing(), UpnpGatewayKind::None, "", Result(MappingOutcome::Refused)},
+    {"NAT-PMP refuses, UPnP maps", Refusing(), UpnpGatewayKind::Connected, "11.22.33.2",
      Result(MappingOutcome::Mapped, "11.22.33.2", kPort, MappingProtocol::Upnp)},
     {"carrier-grade NAT told by both", AddressIs("100.64.0.2"), UpnpGatewayKind::NotPublic, "",
      Result(MappingOutcome::NotPublic, "100.64.0.2")},
@@ -98,8 +111,10 @@ const CombinedCase kCombined[] = {
 TEST(PortMapping, OneResultFromBoth) {
     for (const CombinedCase& c : kCombined) {
         SCOPED_TRACE(c.name);
-        FakeNatPmp natpmp;
-        natpmp.address = c.natpmpAddress.Made();
+        FakePcp natpmp;
+        natpmp.gateway = c.natpmpAddress.answers;
+        natpmp.result = c.natpmpAddress.result;
+        natpmp.address = c.natpmpAddress.address;
         FakeUpnp upnp;
         upnp.v4.kind = c.upnpKind;
         upnp.v4.wanAddress = c.upnpKind == UpnpGatewayKind::NotPublic ? "100.64.0.2" : "";
@@ -111,12 +126,13 @@ TEST(PortMapping, OneResultFromBoth) {
 }
 
 TEST(PortMapping, PinholeBesideANatPmpMapping) {
-    FakeNatPmp natpmp;
+    FakePcp natpmp;
+    natpmp.gateway6 = false;  // the pinhole is UPnP's alone
     FakeUpnp upnp;
     upnp.v6 = UpnpGatewayFound{UpnpGatewayKind::Connected, kIPv6, "", true};
     PortMapping mapping(kPort, kIPv6, {natpmp.Calls(), upnp.Calls()});
     const MappingResult result = PulseUntilSettled(mapping, [](const MappingResult& r) { return r.pinholeOpen; });
-    EXPECT_EQ(MappingProtocol::NatPmp, result.protocol);
+    EXPECT_EQ(MappingProtocol::Pcp, result.protocol);
     EXPECT_TRUE(result.pinholeOpen);
     EXPECT_TRUE(mapping.Remove(MappingClock::now() + kRemovalPatience));
     const std::vector<std::string> asked{"find ipv6 2000", "pinhole 2001:db8:77::10 5000 3600", "delete pinhole 7"};
@@ -127,7 +143,7 @@ TEST(PortMapping, PinholeBesideANatPmpMapping) {
 // mapped yet and nothing will be, so the program need not wait for it; the
 // worker, let go, finishes its call and lets the router go.
 TEST(PortMapping, RemovalNeedNotWaitForADiscovery) {
-    FakeNatPmp natpmp;
+    FakePcp natpmp;
     natpmp.gateway = false;
     FakeUpnp upnp;
     upnp.holdFind = true;
@@ -153,7 +169,7 @@ TEST(PortMapping, RemovalNeedNotWaitForADiscovery) {
 // Ending while a renewal hangs at the router: the program waits no longer
 // than its bound, and the worker takes the mapping away once let go.
 TEST(PortMapping, RemovalKeepsToItsBoundWhileTheRouterHangs) {
-    FakeNatPmp natpmp;
+    FakePcp natpmp;
     natpmp.gateway = false;
     FakeUpnp upnp;
     const MappingTime deadline = MappingClock::now() + seconds(4);
@@ -177,13 +193,13 @@ TEST(PortMapping, RemovalKeepsToItsBoundWhileTheRouterHangs) {
 }
 
 TEST(PortMapping, DestructorRemoves) {
-    FakeNatPmp natpmp;
+    FakePcp natpmp;
     FakeUpnp upnp;
     {
         PortMapping mapping(kPort, "", {natpmp.Calls(), upnp.Calls()});
         PulseUntilSettled(mapping);
     }
-    EXPECT_EQ("map 5000 0 0", natpmp.asked.back());
+    EXPECT_EQ("pcp 5000 5000 0", natpmp.asked.back());
 }
 
 }  // namespace

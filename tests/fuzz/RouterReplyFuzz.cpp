@@ -18,8 +18,8 @@ const uint8_t kHome[4] = {192, 168, 77, 10};
 PcpMapRequest Asked(bool ipv6) {
     PcpMapRequest request;
     for (int i = 0; i < 12; ++i) request.nonce[i] = static_cast<uint8_t>(0x31 * i + 7);
-    request.client = ipv6 ? WireAddress{0x20, 0x01, 0x0d, 0xb8, 0, 0x77, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x10}
-                          : MappedIPv4(kHome);
+    request.client =
+        ipv6 ? WireAddress{0x20, 0x01, 0x0d, 0xb8, 0, 0x77, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x10} : MappedIPv4(kHome);
     request.port = 27015;
     request.suggestedPort = 27015;
     request.suggestedAddress = NoAddress(ipv6);
@@ -37,8 +37,8 @@ void CheckText(const WireAddress& address) {
     // glibc writes IPv4-compatible addresses (::a.b.c.d) its own way; RFC
     // 5952 writes them in hex, as we do.
     const bool compatible = std::strchr(expected, '.') && !IsMappedIPv4(address);
-    FUZZ_CHECK(compatible || AddressText(address) == expected, "\"%s\", expected \"%s\"",
-               AddressText(address).c_str(), expected);
+    FUZZ_CHECK(compatible || AddressText(address) == expected, "\"%s\", expected \"%s\"", AddressText(address).c_str(),
+               expected);
 }
 
 }  // namespace

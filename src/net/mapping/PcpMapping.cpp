@@ -103,6 +103,12 @@ void PcpMapping::Leg::Start(uint16_t port, MappingTime now) {
 }
 
 void PcpMapping::Leg::Ask(Question question, MappingTime now) {
+    // What came before this question (a late second answer to the last one)
+    // answers nothing now: each reply is read only against the question in flight.
+    std::vector<uint8_t> stale;
+    for (int i = 0; i < kReadsPerPulse && _calls.receive(_socket, stale) == PcpCalls::Datagram; ++i) {
+    }
+    _heard = false;
     _question = question;
     _interval = kPcpFirstResend;
     _deadline = now + kPcpPatience;
@@ -133,6 +139,7 @@ void PcpMapping::Leg::Read(MappingTime now) {
         const PcpCalls::Received received = _calls.receive(_socket, bytes);
         if (received == PcpCalls::Nothing) return;
         if (received == PcpCalls::Gone) return Unanswered(now);
+        _heard = true;
         std::optional<RouterReply> reply;
         const bool natpmpMap = _question == Question::NatMap || (_question == Question::Delete && _natpmp);
         if (_question == Question::NatAddress) {
@@ -204,7 +211,14 @@ void PcpMapping::Leg::Unanswered(MappingTime now) {
     if (_question == Question::Delete) {
         return Removed();
     }
-    if (!_leased) return Fail(ProtocolState::NoAnswer);
+    if (!_leased) {
+        // The gateway sent something, if nothing that could be read: it may
+        // have mapped the port all the same, so it is asked to take it away.
+        const bool mayBeMapped = _question == Question::PcpMap || _question == Question::NatMap;
+        if (!_heard || !mayBeMapped) return Fail(ProtocolState::NoAnswer);
+        _failAfterRemoval = ProtocolState::NoAnswer;
+        return Remove(now);
+    }
     // A renewal unanswered or refused: the old lease runs on; try again while it lasts.
     _question = Question::None;
     _step = Step::Mapped;

@@ -96,6 +96,7 @@ public:
         Step _step = Step::Idle;
         Question _question = Question::None;
         bool _natpmp = false;  // the router spoke only NAT-PMP
+        bool _heard = false;   // the question in flight got a datagram, readable or not
         ProtocolState _failure = ProtocolState::NoAnswer;
         std::optional<ProtocolState> _failAfterRemoval;
         PcpMapRequest _request;

@@ -182,15 +182,39 @@ TEST(PcpMapping, RepliesToOtherQuestionsAreNoAnswer) {
     }
 }
 
-// A router that answers only with bytes that cannot be read has not answered.
+// A router that answers only with bytes that cannot be read has not
+// answered; it may have mapped the port all the same, so it is asked to take
+// it away.
 TEST(PcpMapping, ShortRepliesAloneAreNoAnswer) {
     Drive run;
     run.router.silent = true;
     PcpMapping mapping(run.router.Calls(), "");
-    for (int i = 0; i < 300; ++i) run.router.strays.push_back({0, 0x80, 0, 0});
-    const ProtocolStatus status = run.Settle(mapping);
+    for (int i = 0; i < 300; ++i) run.router.strays.push_back({2, 0x81, 0, 0});
+    ProtocolStatus status = run.Settle(mapping);
+    for (int i = 0; i < 400 && status.state == ProtocolState::Removing; ++i) {
+        status = run.At(mapping, run.now + milliseconds(10));
+    }
     EXPECT_EQ(ProtocolState::NoAnswer, status.state);
     EXPECT_EQ("", status.outsideAddress);
+    EXPECT_EQ("pcp 5000 5000 0", run.router.asked.back());
+}
+
+// A late second answer to the first request, still waiting when the renewal
+// is asked, is not the renewal's answer (its epoch would read as a restart).
+TEST(PcpMapping, AnswersFromBeforeAQuestionAreForgotten) {
+    Drive run;
+    PcpMapping mapping(run.router.Calls(), "");
+    run.Settle(mapping);
+    std::vector<uint8_t> late{2, 0x81, 0, 0, 0, 0, 0x0e, 0x10, 0, 0, 0, 0};
+    late.resize(24, 0);
+    late.insert(late.end(), run.router.nonces[0].begin(), run.router.nonces[0].end());
+    late.insert(late.end(),
+                {6, 0, 0, 0, 0x13, 0x88, 0x13, 0x88, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xff, 0xff, 11, 22, 33, 2});
+    run.router.strays.push_back(late);
+    run.At(mapping, run.now + seconds(kLeaseSeconds / 2));
+    const ProtocolStatus status = run.At(mapping, run.now + milliseconds(10));
+    EXPECT_EQ(ProtocolState::Mapped, status.state);
+    EXPECT_EQ(0, status.remaps);
 }
 
 struct RefusalCase {

@@ -157,9 +157,14 @@ void PcpMapping::Leg::Read(MappingTime now) {
 
 void PcpMapping::Leg::Answered(const RouterReply& reply, MappingTime now) {
     CheckEpoch(reply.epoch, now);
-    if (_question == Question::Delete) {
-        return Removed();
+    if (_question == Question::Delete && !_natpmp && reply.verdict == RouterReply::Refused) {
+        // Refused with the mapping's own nonce: miniupnpd 2.3.1 does so for
+        // a pinhole whose request came twice (a resend, a renewal). It still
+        // takes a new lease: the shortest it grants, so the hole closes soon.
+        _request.lifetime = 1;
+        return Ask(Question::Shorten, now);
     }
+    if (_question == Question::Delete || _question == Question::Shorten) return Removed();
     switch (reply.verdict) {
         case RouterReply::Granted: return Granted(reply, now);
         case RouterReply::OldVersion:
@@ -208,9 +213,7 @@ void PcpMapping::Leg::Granted(const RouterReply& reply, MappingTime now) {
 }
 
 void PcpMapping::Leg::Unanswered(MappingTime now) {
-    if (_question == Question::Delete) {
-        return Removed();
-    }
+    if (_question == Question::Delete || _question == Question::Shorten) return Removed();
     if (!_leased) {
         // The gateway sent something, if nothing that could be read: it may
         // have mapped the port all the same, so it is asked to take it away.

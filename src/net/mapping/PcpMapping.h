@@ -73,7 +73,9 @@ public:
     private:
         enum class Step { Idle, Asking, Mapped, Removing, Failed };
         // The question in flight.
-        enum class Question { None, PcpMap, NatAddress, NatMap, Delete };
+        // Shorten: the lease cut to the router's shortest, when it refused
+        // the deletion.
+        enum class Question { None, PcpMap, NatAddress, NatMap, Delete, Shorten };
 
         void Start(uint16_t port, MappingTime now);
         void Ask(Question question, MappingTime now);

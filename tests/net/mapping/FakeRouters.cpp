@@ -35,7 +35,8 @@ std::vector<uint8_t> OutsideBytes() {
 std::vector<uint8_t> PcpAnswer(const std::vector<uint8_t>& request, bool ipv6) {
     const uint32_t asked = Read32(request, 4);
     const uint32_t granted = asked == 0 ? 0 : pcp->lifetime;
-    std::vector<uint8_t> out{2, 0x81, 0, pcp->result};
+    const uint8_t result = asked == 0 && pcp->refuseDeletion ? 2 : pcp->result;
+    std::vector<uint8_t> out{2, 0x81, 0, result};
     Put32(out, granted);
     Put32(out, pcp->epoch);
     out.resize(24, 0);

@@ -27,6 +27,7 @@ struct FakePcp {
     uint16_t outsidePort = 0;            // 0: the port asked for
     uint32_t lifetime = 3600;            // granted; the request's when 0 is asked
     uint8_t result = 0;                  // the answer's result code to a mapping
+    bool refuseDeletion = false;         // PCP: NOT_AUTHORIZED to a lifetime of 0
     uint32_t epoch = 5000;               // the router's seconds since its start
     // Datagrams that come before the next answer: a late answer, a stranger's.
     std::deque<std::vector<uint8_t>> strays;

@@ -330,6 +330,19 @@ TEST(PcpMapping, LapsedLeaseIsAskedAgain) {
     EXPECT_EQ(1, status.remaps);
 }
 
+// A router that refuses the deletion with the mapping's own nonce (miniupnpd
+// 2.3.1, for a pinhole asked twice) is asked for its shortest lease instead.
+TEST(PcpMapping, RefusedDeletionShortensTheLease) {
+    Drive run;
+    run.router.refuseDeletion = true;
+    PcpMapping mapping(run.router.Calls(), "");
+    run.Settle(mapping);
+    EXPECT_TRUE(run.Remove(mapping));
+    const std::vector<std::string> asked{"pcp 5000 5000 3600", "pcp 5000 5000 0", "pcp 5000 5000 1"};
+    EXPECT_EQ(asked, run.router.asked);
+    EXPECT_EQ(run.router.nonces[0], run.router.nonces[2]);
+}
+
 // Ended while the first question is in flight: it may have mapped, so it is
 // deleted too, with the same nonce.
 TEST(PcpMapping, EndingWhileAskingDeletes) {

@@ -98,6 +98,7 @@ void PcpMapping::Leg::Start(uint16_t port, MappingTime now) {
     WireAddress client{};
     if (!_socket || !_calls.local(_socket, client)) return Fail(ProtocolState::NoAnswer);
     _request = PcpMapRequest{NewNonce(), client, port, port, NoAddress(_ipv6), kLeaseSeconds};
+    _mapsSent = 0;
     _step = Step::Asking;
     Ask(Question::PcpMap, now);
 }
@@ -110,9 +111,15 @@ void PcpMapping::Leg::Ask(Question question, MappingTime now) {
     }
     _heard = false;
     _question = question;
-    _interval = kPcpFirstResend;
-    _deadline = now + kPcpPatience;
+    const bool pinhole = _ipv6 && question == Question::PcpMap;
+    _interval = pinhole ? kPinholeFirstResend : kPcpFirstResend;
+    _deadline = now + (pinhole ? kPinholePatience : kPcpPatience);
     _nextSend = now + _interval;
+    Send(now);
+}
+
+void PcpMapping::Leg::Send(MappingTime now) {
+    if (_question == Question::PcpMap) ++_mapsSent;
     if (!_calls.send(_socket, Bytes())) Unanswered(now);
 }
 
@@ -130,7 +137,7 @@ void PcpMapping::Leg::Resend(MappingTime now) {
     if (now < _nextSend) return;
     _interval *= 2;
     _nextSend = now + _interval;
-    if (!_calls.send(_socket, Bytes())) Unanswered(now);
+    Send(now);
 }
 
 void PcpMapping::Leg::Read(MappingTime now) {
@@ -157,10 +164,12 @@ void PcpMapping::Leg::Read(MappingTime now) {
 
 void PcpMapping::Leg::Answered(const RouterReply& reply, MappingTime now) {
     CheckEpoch(reply.epoch, now);
-    if (_question == Question::Delete && !_natpmp && reply.verdict == RouterReply::Refused) {
+    if (_question == Question::Delete && !_natpmp && reply.verdict == RouterReply::Refused && _mapsSent > 1) {
         // Refused with the mapping's own nonce: miniupnpd 2.3.1 does so for
         // a pinhole whose request came twice (a resend, a renewal). It still
         // takes a new lease: the shortest it grants, so the hole closes soon.
+        // Asked once only, the refusal is someone else's (UPnP updated the
+        // same pinhole, and takes it away itself): nothing is asked again.
         _request.lifetime = 1;
         return Ask(Question::Shorten, now);
     }

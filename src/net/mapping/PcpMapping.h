@@ -42,6 +42,12 @@ PcpCalls SystemPcpCalls();
 // screen. A question unanswered this long has no router to answer it.
 constexpr std::chrono::milliseconds kPcpFirstResend{250};
 constexpr std::chrono::milliseconds kPcpPatience{2500};
+// The pinhole is not what the screen waits for, and a request that comes
+// twice costs it its deletion on miniupnpd 2.3.1 (which then refuses even the
+// mapping's own nonce): its request keeps PCP's own first resend, 3 s, longer
+// than the second that a first IPv6 packet can wait for its neighbour.
+constexpr std::chrono::milliseconds kPinholeFirstResend{3000};
+constexpr std::chrono::milliseconds kPinholePatience{6000};
 
 class PcpMapping {
 public:
@@ -80,6 +86,7 @@ public:
         void Start(uint16_t port, MappingTime now);
         void Ask(Question question, MappingTime now);
         void Resend(MappingTime now);
+        void Send(MappingTime now);
         void Read(MappingTime now);
         void Answered(const RouterReply& reply, MappingTime now);
         void Granted(const RouterReply& reply, MappingTime now);
@@ -114,6 +121,7 @@ public:
         std::optional<MappingTime> _epochAt;  // when the last epoch came
         uint32_t _epoch = 0;
         int _remaps = 0;
+        int _mapsSent = 0;  // PCP MAP requests for this nonce, resends and renewals too
     };
 
 private:

@@ -125,6 +125,23 @@ TEST(PcpMapping, SilentRouterIsAskedAgainThenGivenUp) {
     EXPECT_LT(run.now - start, kPcpPatience + milliseconds(20));
 }
 
+// The pinhole's request is sent again only after PCP's own 3 s.
+TEST(PcpMapping, SilentIPv6GatewayIsAskedAgainAfterThreeSeconds) {
+    Drive run;
+    run.router.gateway = false;
+    run.router.silent = true;
+    PcpMapping mapping(run.router.Calls(), kIPv6);
+    const MappingTime start = run.now;
+    for (; run.now < start + kPinholePatience + milliseconds(20); run.now += milliseconds(10)) {
+        mapping.Pulse(kPort, true, run.now);
+        if (run.now < start + kPinholeFirstResend) {
+            EXPECT_EQ(1, run.router.sent);
+        }
+    }
+    EXPECT_EQ(2, run.router.sent);
+    EXPECT_FALSE(mapping.Pulse(kPort, true, run.now).pinholeOpen);
+}
+
 TEST(PcpMapping, NothingListeningEndsAtOnce) {
     Drive run;
     run.router.gone = true;
@@ -331,16 +348,26 @@ TEST(PcpMapping, LapsedLeaseIsAskedAgain) {
 }
 
 // A router that refuses the deletion with the mapping's own nonce (miniupnpd
-// 2.3.1, for a pinhole asked twice) is asked for its shortest lease instead.
-TEST(PcpMapping, RefusedDeletionShortensTheLease) {
-    Drive run;
-    run.router.refuseDeletion = true;
-    PcpMapping mapping(run.router.Calls(), "");
-    run.Settle(mapping);
-    EXPECT_TRUE(run.Remove(mapping));
-    const std::vector<std::string> asked{"pcp 5000 5000 3600", "pcp 5000 5000 0", "pcp 5000 5000 1"};
-    EXPECT_EQ(asked, run.router.asked);
-    EXPECT_EQ(run.router.nonces[0], run.router.nonces[2]);
+// 2.3.1, for a pinhole asked twice: here the renewal) is asked for its
+// shortest lease instead. Asked once only, the refusal is another client's
+// doing, which takes the mapping away itself: nothing more is asked.
+TEST(PcpMapping, RefusedDeletionShortensARenewedLease) {
+    for (const bool renewed : {true, false}) {
+        SCOPED_TRACE(renewed ? "renewed" : "asked once");
+        Drive run;
+        run.router.refuseDeletion = true;
+        PcpMapping mapping(run.router.Calls(), "");
+        run.Settle(mapping);
+        if (renewed) {
+            run.At(mapping, run.now + seconds(kLeaseSeconds / 2));
+            run.At(mapping, run.now + milliseconds(10));
+        }
+        EXPECT_TRUE(run.Remove(mapping));
+        std::vector<std::string> asked{"pcp 5000 5000 3600", "pcp 5000 5000 0"};
+        if (renewed) asked = {"pcp 5000 5000 3600", "pcp 5000 5000 3600", "pcp 5000 5000 0", "pcp 5000 5000 1"};
+        EXPECT_EQ(asked, run.router.asked);
+        EXPECT_EQ(run.router.nonces[0], run.router.nonces.back());
+    }
 }
 
 // Ended while the first question is in flight: it may have mapped, so it is

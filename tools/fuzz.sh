@@ -51,9 +51,9 @@ run_target() {
   mkdir -p "$corpus" "$findings"
   local extra=(-timeout=20) seconds=$SECONDS_EACH
   [ "$name" = receive ] && extra+=(-max_len=65537)
-  # The router's replies are a few short fixed layouts: half the time covers
-  # them, and keeps the lane's length on two processors.
-  [ "$name" = router_reply ] && extra+=(-max_len=1200) && seconds=$(((SECONDS_EACH + 1) / 2))
+  # The router's replies are a few short fixed layouts: a quarter of the time
+  # covers them (millions of runs), and keeps the lane's length on two processors.
+  [ "$name" = router_reply ] && extra+=(-max_len=1200) && seconds=$(((SECONDS_EACH + 3) / 4))
   local dirs=("$corpus" "$ROOT/tests/fuzz/corpus/$name")
   [ -d "$ROOT/tests/fuzz/regressions/$name" ] && dirs+=("$ROOT/tests/fuzz/regressions/$name")
   local code=0

@@ -91,8 +91,8 @@ ROUTERS = {r.name: r for r in (
 # The fake PCP/NAT-PMP router's faults (fake_pcp.py), each a router kind
 # "fake-FAULT" of its own; those that come with time grant short leases, so
 # that the renewal that finds them comes within seconds.
-FAKE_FAULTS = {"none": 3600, "natpmp-only": 3600, "late": 3600, "short": 3600, "wrong": 3600, "forget": 6,
-               "new-address": 6, "noncanonical": 3600, "lapse": 4}
+FAKE_FAULTS = {"none": 3600, "natpmp-only": 3600, "late": 3600, "short": 3600, "wrong": 3600, "forget": 4,
+               "new-address": 4, "noncanonical": 3600, "lapse": 2}
 ROUTERS.update({"fake-" + fault: RouterKind("fake-" + fault, upnp=False, natpmp=False, fake=fault, lifetime=lifetime)
                 for fault, lifetime in FAKE_FAULTS.items()})
 FAKE_ROUTER = os.path.join(os.path.dirname(os.path.abspath(__file__)), "fake_pcp.py")

@@ -185,7 +185,7 @@ class FakeForgetfulPlay(FakeRouterPlay):
         line = self.internet_line(server.program)
         k.wait_until(lambda: "restart" in self.lab.fake_said(), 5, "the router's restart")
         restarted = time.monotonic()
-        # Its 6 s lease is renewed at 3 s: the renewal maps again.
+        # Its 4 s lease is renewed at 2 s: the renewal maps again.
         k.wait_until(lambda: self.lab.fake_said().count("mapped %s" % HOME) >= 2, 10, "the mapping asked again")
         k.wait_until(lambda: PORT in self.lab.forwarded_ports()[0], 5, "the mapping again")
         again = time.monotonic() - restarted
@@ -222,7 +222,7 @@ class FakeLapsePlay(FakeRouterPlay):
         server = self.start_server()
         mapped = self.wait_for_lease(server.program)
         self.assertEqual("Internet: 11.22.33.2:%d" % PORT, self.internet_line(server.program))
-        # The router falls silent; its 4 s lease runs out unrenewed.
+        # The router falls silent; its 2 s lease runs out unrenewed.
         k.wait_until(lambda: "ran out" in self.lab.fake_said(), 10, "the lease to run out")
         lapsed = time.monotonic()
         shown = self.wait_for_line(server.program, NO_ROUTER, timeout=20) - lapsed

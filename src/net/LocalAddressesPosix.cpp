@@ -4,6 +4,7 @@
 #include "net/LocalAddresses.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <sstream>

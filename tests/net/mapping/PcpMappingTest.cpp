@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 using std::chrono::milliseconds;
 using std::chrono::seconds;
 

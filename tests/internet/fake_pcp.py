@@ -11,8 +11,9 @@ misbehave:
     natpmp-only   NAT-PMP alone: "unsupported version" to PCP
     late          NAT-PMP alone, each answer 400 ms late (the client resends,
                   and every question is answered twice)
-    short         maps, then answers in 4 bytes
-    wrong         answers first for another port and another nonce, then right
+    short         maps, then answers in 4 bytes (PCP and NAT-PMP alike)
+    wrong         answers first for another port and another nonce (NAT-PMP:
+                  another port), then right
     forget        restarts 1 s after its first mapping: its mappings gone,
                   its epoch back to 0
     new-address   its outside address changes 1 s after its first mapping
@@ -177,6 +178,12 @@ class Router:
         return [reply(nonce, port)]
 
     def natpmp(self, data, inside):
+        replies = self.natpmp_replies(data, inside)
+        if self.fault == "short":
+            return [reply[:4] for reply in replies]
+        return replies
+
+    def natpmp_replies(self, data, inside):
         op = data[1]
         if op == 0:
             self.note("NAT-PMP address")
@@ -186,7 +193,12 @@ class Router:
             self.note("NAT-PMP map %d %d %d" % (port, suggested, lifetime))
             granted, _ = self.map(inside, port, lifetime, None) if op == 2 else (0, True)
             out = port if lifetime else 0
-            return [bytes([0, 0x80 | op, 0, 0]) + struct.pack(">IHHI", self.epoch(), port, out, granted)]
+
+            def reply(port_, out_):
+                return bytes([0, 0x80 | op, 0, 0]) + struct.pack(">IHHI", self.epoch(), port_, out_, granted)
+            if self.fault == "wrong" and lifetime:
+                return [reply(port + 1, out + 1), reply(port, out)]
+            return [reply(port, out)]
         return [bytes([0, 0x80 | op, 0, 5]) + struct.pack(">I", self.epoch())]  # unsupported opcode
 
 

@@ -94,15 +94,13 @@ class PcpPlay(PcpCase):
         client = self.start_client("internet", [link(HOME6, PORT)])
         k.steer_to_the_ends(server, client)
         self.assertIn(FRIEND6, UPnPPlay.peers_of(self, server.program))
-        client.focus()
-        left_at = time.monotonic()
-        client.display.press("Escape")
-        self.assertEqual(0, client.program.wait(CLOSE_LIMIT + MARGIN))
-        status = server.program.wait(k.NOTICE_HIGH + MARGIN)
-        removed, pinhole_left = self.wait_for_pcp_removal(left_at, timeout=k.NOTICE_HIGH + MARGIN)
+        # The server ends mid-game (the client's own ending is the UPnP
+        # case's): the mapping and the pinhole go with it.
+        ended_at, status, took = self.end_with_escape(server)
+        removed, pinhole_left = self.wait_for_pcp_removal(ended_at)
         self.assertEqual(0, status)
-        self.measured(router="miniupnpd PCP", ending="IPv6 client left", pinhole=pinhole, removal=removed,
-                      pinhole_left_shortened=pinhole_left, exit=status)
+        self.measured(router="miniupnpd PCP", ending="Escape mid-game", pinhole=pinhole, removal=removed,
+                      pinhole_left_shortened=pinhole_left, exit=status, ended=took)
 
 
 class FakeRouterPlay(PcpCase):

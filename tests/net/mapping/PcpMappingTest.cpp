@@ -387,4 +387,19 @@ TEST(PcpMapping, EndingWhileAskingDeletes) {
     }
 }
 
+// Not wanted while only NAT-PMP's address question is out: nothing can be
+// mapped yet, so nothing is sent and it is idle at once.
+TEST(PcpMapping, EndingWhileAskingTheAddressSendsNothing) {
+    Drive run;
+    run.router.speaksPcp = false;
+    run.router.readsBeforeAnswer = 0;
+    PcpMapping mapping(run.router.Calls(), "");
+    mapping.Pulse(kPort, true, run.now);
+    ASSERT_EQ("address", run.router.asked.back());
+    EXPECT_EQ(ProtocolState::Idle, mapping.Pulse(kPort, false, run.now).state);
+    const std::vector<std::string> asked{"pcp 5000 5000 3600", "address"};
+    EXPECT_EQ(asked, run.router.asked);
+    EXPECT_EQ(run.router.opened, run.router.closed);
+}
+
 }  // namespace

@@ -186,3 +186,36 @@ long SendBytes(SocketHandle socket, const char* data, std::size_t size) {
 long ReceiveBytes(SocketHandle socket, char* data, std::size_t size) {
     return static_cast<long>(recv(Native(socket), data, TransferLength(size), 0));
 }
+
+SocketHandle OpenUdpSocketTo(const SocketAddress& to, const SocketAddress* from) {
+    const SocketHandle socket = OpenDatagramSocket(to.ipv6);
+    if (socket == kInvalidSocket) return kInvalidSocket;
+    const NativeSocket udp = Native(socket);
+    const bool bound =
+        !from || bind(udp, reinterpret_cast<const sockaddr*>(from->bytes), static_cast<AddressLength>(from->size)) == 0;
+    // Connecting a datagram socket only sets its peer: it never waits.
+    if (!bound || connect(udp, reinterpret_cast<const sockaddr*>(to.bytes), static_cast<AddressLength>(to.size)) != 0) {
+        CloseSocket(socket);
+        return kInvalidSocket;
+    }
+    return socket;
+}
+
+bool LocalAddressOf(SocketHandle socket, SocketAddress& address) {
+    AddressLength size = sizeof address.bytes;
+    if (getsockname(Native(socket), reinterpret_cast<sockaddr*>(address.bytes), &size) != 0) return false;
+    address.size = static_cast<int>(size);
+    address.ipv6 = reinterpret_cast<const sockaddr*>(address.bytes)->sa_family == AF_INET6;
+    return true;
+}
+
+void AddressBytes(const SocketAddress& address, std::uint8_t bytes[16]) {
+    std::memset(bytes, 0, 16);
+    if (address.ipv6) {
+        std::memcpy(bytes, &reinterpret_cast<const sockaddr_in6*>(address.bytes)->sin6_addr, 16);
+    } else {
+        bytes[10] = 0xff;
+        bytes[11] = 0xff;
+        std::memcpy(bytes + 12, &reinterpret_cast<const sockaddr_in*>(address.bytes)->sin_addr, 4);
+    }
+}

@@ -53,7 +53,8 @@ bool ConnectTo(SocketHandle socket, const SocketAddress& address);
 SocketHandle OpenDatagramSocket(bool ipv6);
 // One datagram to `to`; true when the system took all of it.
 bool SendDatagram(SocketHandle socket, const SocketAddress& to, const char* data, std::size_t size);
-// One datagram that has come, cut to `size`; negative when none has.
+// One datagram that has come, cut to `size`; negative when none has, with
+// LastSocketError() set.
 long ReceiveDatagram(SocketHandle socket, char* data, std::size_t size);
 
 // Loopback and test peers' calls, IPv4 alone. Addresses stay in network byte
@@ -85,6 +86,15 @@ bool BindServer(SocketHandle socket, std::uint16_t port, bool dualStack);
 // let the port go (kInvalidSocket when nothing is left to close); it holds no
 // share of the socket layer, so it may be closed after the layer's release.
 SocketHandle StopListening(SocketHandle listener);
+
+// OpenDatagramSocket's socket connected to `to` (so it hears from `to` alone),
+// sending from `from` when given; kInvalidSocket when a step fails. It sends
+// with SendBytes and reads with ReceiveDatagram.
+SocketHandle OpenUdpSocketTo(const SocketAddress& to, const SocketAddress* from);
+// The address a connected socket sends from.
+bool LocalAddressOf(SocketHandle socket, SocketAddress& address);
+// The address's 16 bytes in network order: IPv6, or IPv4 mapped (::ffff:a.b.c.d).
+void AddressBytes(const SocketAddress& address, std::uint8_t bytes[16]);
 
 // Both return the byte count, or a negative value with LastSocketError() set.
 long SendBytes(SocketHandle socket, const char* data, std::size_t size);

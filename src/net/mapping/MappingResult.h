@@ -12,7 +12,7 @@
 using MappingClock = std::chrono::steady_clock;
 using MappingTime = MappingClock::time_point;
 
-enum class MappingProtocol { None, NatPmp, Upnp };
+enum class MappingProtocol { None, NatPmp, Upnp, Pcp };
 
 enum class MappingOutcome {
     Asking,      // still waiting for a router
@@ -61,6 +61,11 @@ struct ProtocolStatus {
     uint16_t outsidePort = 0;
     bool pinholeOpen = false;
     bool permanent = false;  // Mapped without a lease
+    // Mapped: which protocol mapped (PCP's machine: Pcp or NatPmp).
+    MappingProtocol protocol = MappingProtocol::None;
+    // How many times the mapping was lost and asked for again: a lease that
+    // lapsed, a router that restarted, an outside address that changed.
+    int remaps = 0;
 };
 
 // True for an IPv4 address that players on the internet can reach: not

@@ -33,11 +33,14 @@ MappingOutcome OutcomeOf(ProtocolState failure) {
 }  // namespace
 
 PortMapping::Calls PortMapping::Libraries() {
-    return Calls{LibNatPmpCalls(), MiniupnpcCalls()};
+    return Calls{SystemPcpCalls(), MiniupnpcCalls()};
 }
 
 PortMapping::PortMapping(uint16_t port, std::string ipv6Address, Calls calls)
-    : _port(port), _socketLayer(StartSocketLayer()), _natpmp(calls.natpmp), _upnp(calls.upnp, std::move(ipv6Address)) {}
+    : _port(port),
+      _socketLayer(StartSocketLayer()),
+      _pcp(calls.pcp, ipv6Address),
+      _upnp(calls.upnp, std::move(ipv6Address)) {}
 
 PortMapping::~PortMapping() {
     // An ending that already took its turn at removing keeps to its own deadline.
@@ -55,14 +58,14 @@ MappingResult PortMapping::Pulse(MappingTime now) {
     }
     // Both protocols are asked at once, and the first to map is the one the
     // screen shows: the other is then taken away if it mapped too (UPnP keeps
-    // the IPv6 pinhole, which only it offers). A winner whose mapping lapsed
-    // (its router rebooted) hands back to the other.
+    // its IPv6 pinhole). A winner whose mapping lapsed (its router rebooted)
+    // hands back to the other.
     if (_winner != MappingProtocol::None && !Mapped(_winner)) _winner = MappingProtocol::None;
-    _natpmpStatus = PulseNatPmp(_winner != MappingProtocol::Upnp, now);
-    if (_winner == MappingProtocol::None && _natpmpStatus.state == ProtocolState::Mapped) {
-        _winner = MappingProtocol::NatPmp;
+    _pcpStatus = PulsePcp(_winner != MappingProtocol::Upnp, now);
+    if (_winner == MappingProtocol::None && _pcpStatus.state == ProtocolState::Mapped) {
+        _winner = MappingProtocol::Pcp;
     }
-    _upnpStatus = _upnp.Pulse(_port, true, now, _winner != MappingProtocol::NatPmp);
+    _upnpStatus = _upnp.Pulse(_port, true, now, _winner != MappingProtocol::Pcp);
     if (_winner == MappingProtocol::None && _upnpStatus.state == ProtocolState::Mapped) {
         _winner = MappingProtocol::Upnp;
     }
@@ -70,34 +73,36 @@ MappingResult PortMapping::Pulse(MappingTime now) {
 }
 
 bool PortMapping::Mapped(MappingProtocol protocol) const {
-    const ProtocolStatus& status = protocol == MappingProtocol::NatPmp ? _natpmpStatus : _upnpStatus;
+    const ProtocolStatus& status = protocol == MappingProtocol::Upnp ? _upnpStatus : _pcpStatus;
     return status.state == ProtocolState::Mapped;
 }
 
-// The one place that calls the NAT-PMP machine.
-ProtocolStatus PortMapping::PulseNatPmp(bool wanted, MappingTime now) {
-    return _natpmp.Pulse(_port, wanted, now);
+// The one place that calls PCP's machine (PCP, or NAT-PMP on a router that
+// speaks only that). Told it is not wanted, it takes its IPv6 pinhole away
+// too: UPnP, which won IPv4, then keeps its own.
+ProtocolStatus PortMapping::PulsePcp(bool wanted, MappingTime now) {
+    return _pcp.Pulse(_port, wanted, now);
 }
 
 MappingResult PortMapping::Combine() const {
     MappingResult result;
-    const ProtocolStatus& natpmp = _natpmpStatus;
+    const ProtocolStatus& pcp = _pcpStatus;
     const ProtocolStatus& upnp = _upnpStatus;
     // A pinhole opened by either protocol.
-    result.pinholeOpen = upnp.pinholeOpen || natpmp.pinholeOpen;
+    result.pinholeOpen = upnp.pinholeOpen || pcp.pinholeOpen;
     if (_winner != MappingProtocol::None) {
-        const bool byNatPmp = _winner == MappingProtocol::NatPmp;
-        const ProtocolStatus& mapped = byNatPmp ? natpmp : upnp;
+        const bool byPcp = _winner == MappingProtocol::Pcp;
+        const ProtocolStatus& mapped = byPcp ? pcp : upnp;
         result.outcome = MappingOutcome::Mapped;
-        result.protocol = byNatPmp ? MappingProtocol::NatPmp : MappingProtocol::Upnp;
+        result.protocol = byPcp ? pcp.protocol : MappingProtocol::Upnp;
         // Whichever protocol told it, the address goes out in one form only.
         result.outsideAddress = CanonicalIPv4(mapped.outsideAddress);
         result.outsidePort = mapped.outsidePort;
         result.permanent = mapped.permanent;
-    } else if (Failed(natpmp.state) && Failed(upnp.state)) {
-        result.outcome = OutcomeOf(Worse(natpmp.state, upnp.state));
+    } else if (Failed(pcp.state) && Failed(upnp.state)) {
+        result.outcome = OutcomeOf(Worse(pcp.state, upnp.state));
         // The address a router behind another NAT told.
-        for (const ProtocolStatus* status : {&upnp, &natpmp}) {
+        for (const ProtocolStatus* status : {&upnp, &pcp}) {
             if (status->state == ProtocolState::NotPublic && result.outsideAddress.empty()) {
                 result.outsideAddress = status->outsideAddress;
             }
@@ -110,9 +115,9 @@ bool PortMapping::Remove(MappingTime deadline) {
     _removalTried = true;
     for (;;) {
         const MappingTime now = MappingClock::now();
-        _natpmpStatus = PulseNatPmp(false, now);
+        _pcpStatus = PulsePcp(false, now);
         _upnpStatus = _upnp.Pulse(_port, false, now);
-        if (_natpmpStatus.state == ProtocolState::Idle && _upnpStatus.state == ProtocolState::Idle) return true;
+        if (_pcpStatus.state == ProtocolState::Idle && _upnpStatus.state == ProtocolState::Idle) return true;
         if (now >= deadline) return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }

@@ -58,8 +58,9 @@ TEST(SsdpSearch, HeaderNamesInAnyCaseAndSpacing) {
 }
 
 TEST(SsdpSearch, TheSearchAsksEachTargetOnce) {
-    EXPECT_EQ("M-SEARCH * HTTP/1.1\r\nHOST: 239.255.255.250:1900\r\nST: urn:x\r\nMAN: \"ssdp:discover\"\r\nMX: 1\r\n\r\n",
-              SsdpSearchText("urn:x"));
+    EXPECT_EQ(
+        "M-SEARCH * HTTP/1.1\r\nHOST: 239.255.255.250:1900\r\nST: urn:x\r\nMAN: \"ssdp:discover\"\r\nMX: 1\r\n\r\n",
+        SsdpSearchText("urn:x"));
 }
 
 }  // namespace

@@ -387,6 +387,25 @@ TEST(PcpMapping, EndingWhileAskingDeletes) {
     }
 }
 
+// The same for NAT-PMP: its map request in flight is deleted with a
+// lifetime of 0, and a router that never answers is left after the patience.
+TEST(PcpMapping, EndingWhileNatPmpMapsDeletes) {
+    Drive run;
+    run.router.speaksPcp = false;
+    run.router.readsBeforeAnswer = 0;
+    PcpMapping mapping(run.router.Calls(), "");
+    mapping.Pulse(kPort, true, run.now);
+    for (int i = 0; i < 10 && run.router.asked.back() != "map 5000 5000 3600"; ++i) {
+        mapping.Pulse(kPort, true, run.now);
+    }
+    ASSERT_EQ("map 5000 5000 3600", run.router.asked.back());
+    run.router.silent = true;
+    EXPECT_EQ(ProtocolState::Removing, mapping.Pulse(kPort, false, run.now).state);
+    EXPECT_EQ("map 5000 0 0", run.router.asked.back());
+    EXPECT_TRUE(run.Remove(mapping));
+    EXPECT_EQ(run.router.opened, run.router.closed);
+}
+
 // Not wanted while only NAT-PMP's address question is out: nothing can be
 // mapped yet, so nothing is sent and it is idle at once.
 TEST(PcpMapping, EndingWhileAskingTheAddressSendsNothing) {

@@ -95,8 +95,8 @@ TEST(PortMapping, TheSlowerProtocolsMappingIsTakenAway) {
         EXPECT_EQ(expected, mapping.Pulse());
         std::this_thread::sleep_for(milliseconds(1));
     }
-    EXPECT_TRUE(pcp.asked.size() < 2 || pcp.asked.back() == "pcp 5000 5000 0")
-        << "PCP's mapping kept beside UPnP's: " << pcp.asked.back();
+    EXPECT_EQ("pcp 5000 5000 0", pcp.asked.back()) << "PCP's mapping kept beside UPnP's";
+    EXPECT_EQ(pcp.nonces.front(), pcp.nonces.back());
     EXPECT_TRUE(mapping.Remove(MappingClock::now() + kRemovalPatience));
     EXPECT_EQ("delete 5000", upnp.Asked().back());
 }

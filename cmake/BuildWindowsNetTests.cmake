@@ -2,7 +2,7 @@
 # configured with them alone (KESTROVA_NET_ONLY, no SFML) and the mingw-w64
 # toolchain file, then net_tests and mapping_tests built, into
 # BINARY/tests/net/net_tests.exe and BINARY/tests/net/mapping/mapping_tests.exe,
-# with miniupnpc and libnatpmp from tools/build-windows-mapping.sh. The test
+# with miniupnpc from tools/build-windows-mapping.sh. The test
 # net.windows_cross_compile runs it; windows.net_tests and
 # windows.mapping_tests run the results under wine.
 #
@@ -37,7 +37,7 @@ if(status)
     message("Windows sources unavailable: ${why}")
     return()
   endif()
-  message(FATAL_ERROR "building miniupnpc and libnatpmp for Windows failed")
+  message(FATAL_ERROR "building miniupnpc for Windows failed")
 endif()
 string(REGEX REPLACE ".*\n" "" mapping_prefix "${mapping_prefix}")
 

@@ -28,10 +28,10 @@
 # SFML's cache) and SFML once into KESTROVA_SFML_CACHE (default OUTDIR/sfml);
 # each is reused while its source, the compiler and the flags stay the same
 # (SFML is rebuilt when OpenAL is). Point KESTROVA_SFML_CACHE outside the
-# clone to share both between checkouts. The port mapping's libraries,
-# miniupnpc and libnatpmp (tools/build-windows-mapping.sh, from the archives it
-# names), are built once into KESTROVA_MAPPING_CACHE (default: mapping/ in
-# SFML's cache) and linked statically.
+# clone to share both between checkouts. The port mapping's library,
+# miniupnpc (tools/build-windows-mapping.sh, from the archive it names), is
+# built once into KESTROVA_MAPPING_CACHE (default: miniupnpc/ in SFML's cache)
+# and linked statically.
 # BUILD is the game's build folder (default OUTDIR/build); KESTROVA_JOBS the
 # compilers run at once (default 2).
 . "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
@@ -261,7 +261,7 @@ fi
 exec 9>"$CACHE/.lock"
 flock 9
 check_openal_source
-for archive in "$(miniupnpc_source)" "$(natpmp_source)"; do
+for archive in "$(miniupnpc_source)"; do
   [ -f "$(from_start "$archive")" ] || { echo "no source archive at $archive: see tools/build-windows-mapping.sh" >&2; exit 2; }
 done
 OPENAL_KEY=$(openal_key)
@@ -277,8 +277,8 @@ flock -u 8
 step "SFML 2.5.1 for Windows (static)"
 build_sfml
 
-step "miniupnpc 2.3.3 and libnatpmp 20230423 for Windows (static)"
-MAPPING_PREFIX=$(bash "$ROOT/tools/build-windows-mapping.sh" "${KESTROVA_MAPPING_CACHE:-$CACHE/mapping}" | tail -n 1)
+step "miniupnpc 2.3.3 for Windows (static)"
+MAPPING_PREFIX=$(bash "$ROOT/tools/build-windows-mapping.sh" "${KESTROVA_MAPPING_CACHE:-$CACHE/miniupnpc}" | tail -n 1)
 
 # --- the game --------------------------------------------------------------------
 
@@ -321,7 +321,6 @@ crlf "$ROOT/packaging/windows/Hospedar pela internet.cmd" "$DIST/Hospedar pela i
 crlf "$ROOT/assets/y2k.ttf.LICENSE" "$DIST/licenses/y2k.ttf.txt"
 crlf "$SFML_SRC/license.md" "$DIST/licenses/SFML.txt"
 crlf "$MAPPING_PREFIX/licenses/miniupnpc-LICENSE.txt" "$DIST/licenses/miniupnpc.txt"
-crlf "$MAPPING_PREFIX/licenses/libnatpmp-LICENSE.txt" "$DIST/licenses/libnatpmp.txt"
 for notice in "$ROOT"/packaging/windows/licenses/*.txt; do
   crlf "$notice" "$DIST/licenses/$(basename "$notice")"
 done

@@ -10,7 +10,8 @@ build.
 Where root, network namespaces and the rest of tools/install-deps.sh are at
 hand, as in CI, every Linux test runs: a skip there means a test lost what it
 needs and would otherwise go unnoticed as green. That includes the slow-network
-games and the internet lab (labels "netem" and "internet"), which need root
+games and the internet lab (labels "netem", "internet" and "fakerouter", the
+lab with its fake PCP router), which need root
 and, for the lab, the home router's packages. Only the Windows tests (label
 "windows", which the lab's Windows server also carries, and "cross", the
 network tests' cross-build) may skip, and only when the Windows programs
@@ -55,6 +56,7 @@ def archive_reasons(output):
 NEEDS = {
     "netem": "root, for network namespaces",
     "internet": "root, for network namespaces, and the home router's packages (tools/install-deps.sh test)",
+    "fakerouter": "root, for network namespaces, and nftables (tools/install-deps.sh test)",
 }
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))

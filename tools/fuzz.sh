@@ -8,7 +8,8 @@
 # Usage: tools/fuzz.sh [SECONDS] [TARGET...]
 #   tools/fuzz.sh                 60 s each, every target (what CI runs)
 #   tools/fuzz.sh 3600 receive    an hour on the receive path alone
-# Targets: state_message action_message port_setting address_setting join_link receive.
+# Targets: state_message action_message port_setting address_setting join_link receive
+# router_reply.
 # Environment: BUILD, the build folder (default build-fuzz); CXX (default
 # clang++).
 #
@@ -19,7 +20,7 @@
 # tests/fuzz/regressions/<target>/ so every test run replays it.
 . "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 USAGE="tools/fuzz.sh [SECONDS] [TARGET...]"
-ALL_TARGETS=(state_message action_message port_setting address_setting join_link receive)
+ALL_TARGETS=(state_message action_message port_setting address_setting join_link receive router_reply)
 count_args 0 $((1 + ${#ALL_TARGETS[@]})) "$@"
 SECONDS_EACH=${1:-60}
 [[ $SECONDS_EACH =~ ^[0-9]+$ ]] || usage_error "SECONDS must be a number: $SECONDS_EACH"
@@ -48,12 +49,15 @@ run_target() {
   local name=$1
   local corpus="$BUILD/corpus/$name" findings="$BUILD/findings/$name" log="$BUILD/fuzz-$name.log"
   mkdir -p "$corpus" "$findings"
-  local extra=(-timeout=20)
+  local extra=(-timeout=20) seconds=$SECONDS_EACH
   [ "$name" = receive ] && extra+=(-max_len=65537)
+  # The router's replies are a few short fixed layouts: a quarter of the time
+  # covers them (millions of runs), and keeps the lane's length on two processors.
+  [ "$name" = router_reply ] && extra+=(-max_len=1200) && seconds=$(((SECONDS_EACH + 3) / 4))
   local dirs=("$corpus" "$ROOT/tests/fuzz/corpus/$name")
   [ -d "$ROOT/tests/fuzz/regressions/$name" ] && dirs+=("$ROOT/tests/fuzz/regressions/$name")
   local code=0
-  (cd "$BUILD" && "$BUILD/fuzz/fuzz_$name" -max_total_time="$SECONDS_EACH" \
+  (cd "$BUILD" && "$BUILD/fuzz/fuzz_$name" -max_total_time="$seconds" \
     -print_final_stats=1 -artifact_prefix="$findings/" "${extra[@]}" "${dirs[@]}") >"$log" 2>&1 || code=$?
   echo "$code" >"$BUILD/fuzz-$name.status"
 }

@@ -4,8 +4,9 @@
 # Safe to run again: apt-get skips what is already there.
 #
 # Usage: tools/install-deps.sh [group...]     (no group: all of them)
-#   play       build and play: compiler, CMake, SFML, and miniupnpc and
-#              libnatpmp for opening the port on the home router
+#   play       build and play: compiler, CMake, SFML, and miniupnpc for
+#              opening the port on the home router (PCP and NAT-PMP are the
+#              game's own)
 #   test       the test suite: GoogleTest, Xvfb and the tools that drive and
 #              capture the windows and read the clipboard (xclip), a window
 #              manager (openbox, wmctrl) and
@@ -69,7 +70,7 @@ wine_packages() {
 
 group_packages() {
   case $1 in
-    play) echo build-essential cmake pkg-config libsfml-dev libminiupnpc-dev libnatpmp-dev ;;
+    play) echo build-essential cmake pkg-config libsfml-dev libminiupnpc-dev ;;
     test) echo libgtest-dev googletest xvfb xauth xdotool xclip imagemagick x11-utils fonts-dejavu-core python3 iproute2 nftables procps psmisc openbox wmctrl libx11-dev \
       miniupnpd miniupnpd-nftables miniupnpc natpmpc ;;
     bench) echo libbenchmark-dev ;;

@@ -37,13 +37,13 @@
 #                                  the run-time options, the leak suppressions
 #                                  and the GL driver shim (built into FOLDER);
 #                                  with REPORTS, reports also go to files there
-# Third party SFML_ARCHIVE, OPENAL_ARCHIVE, MINIUPNPC_ARCHIVE, NATPMP_ARCHIVE
+# Third party SFML_ARCHIVE, OPENAL_ARCHIVE, MINIUPNPC_ARCHIVE
 #                                  the source archives' names
 #             THIRD_PARTY          where a machine keeps them beside the clone
 #             CACHE_HOME           where builds outlive a checkout
 #             find_sfml_source     KESTROVA_SFML_SOURCE, or the copy in
 #                                  THIRD_PARTY; exported; fails without either
-#             openal_source, miniupnpc_source, natpmp_source
+#             openal_source, miniupnpc_source
 #                                  KESTROVA_OPENAL_SOURCE (_MINIUPNPC_, _NATPMP_),
 #                                  or the archive beside SFML's source, or in
 #                                  THIRD_PARTY
@@ -184,7 +184,6 @@ sanitizer_env() {
 SFML_ARCHIVE=SFML-2.5.1-mingw-x64-source.tar.gz
 OPENAL_ARCHIVE=openal-soft-1.23.1.tar.gz
 MINIUPNPC_ARCHIVE=miniupnpc-2.3.3.tar.gz
-NATPMP_ARCHIVE=libnatpmp-20230423.tar.gz
 THIRD_PARTY=$(realpath -m "$ROOT/../shared/third_party")
 CACHE_HOME=${XDG_CACHE_HOME:-$HOME/.cache}/kestrova
 
@@ -216,7 +215,6 @@ third_party_source() {
 
 openal_source() { third_party_source KESTROVA_OPENAL_SOURCE "$OPENAL_ARCHIVE"; }
 miniupnpc_source() { third_party_source KESTROVA_MINIUPNPC_SOURCE "$MINIUPNPC_ARCHIVE"; }
-natpmp_source() { third_party_source KESTROVA_NATPMP_SOURCE "$NATPMP_ARCHIVE"; }
 
 # --- the package manager ---------------------------------------------------------
 

@@ -41,19 +41,26 @@ on_display ctest --test-dir "$BUILD" --output-on-failure -j "$(nproc)" -LE "^(cr
   status=$?
 
 # ThreadSanitizer, in a build folder of its own (it cannot share a program
-# with AddressSanitizer): the port mapping's units, whose UPnP machine runs
-# its router's calls on worker threads, then the internet lab's tests with
-# the programs built so. Any report fails the run. Its folder is TSAN_BUILD,
+# with AddressSanitizer): everything that runs work on a Worker (src/net):
+# the port mapping's units, whose UPnP machine runs its router's calls there,
+# the network units (the name lookup's), the connection flows (the opening's
+# waits beside the lookup), then the internet lab's tests with the programs
+# built so. Any report fails the run. Its folder is TSAN_BUILD,
 # by default BUILD-tsan; reports from the system libraries the window and the
 # sound run on are left out (tools/tsan-suppressions.txt).
 TSAN_BUILD=${TSAN_BUILD:-$BUILD-tsan}
 cmake -S . -B "$TSAN_BUILD" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER="${CXX:-clang++}" \
   -DCMAKE_CXX_FLAGS="-fsanitize=thread -fno-omit-frame-pointer" -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=thread" \
   -DKESTROVA_TESTS=ON -DKESTROVA_BENCH=OFF ${CMAKE_ARGS:-}
-cmake --build "$TSAN_BUILD" -j "$(nproc)" --target mapping_tests kestrova-servidor kestrova-cliente \
-  kestrova-desktop-probe
+cmake --build "$TSAN_BUILD" -j "$(nproc)" --target mapping_tests net_tests flow_tests kestrova-servidor \
+  kestrova-cliente kestrova-desktop-probe
 export TSAN_OPTIONS="halt_on_error=1:exitcode=66:log_path=$REPORTS/tsan:suppressions=$ROOT/tools/tsan-suppressions.txt"
 "$TSAN_BUILD/tests/net/mapping/mapping_tests" || status=$?
+# The network units that start threads: the Worker, the name lookup, and
+# the endpoints' connects, which look names up on it (the rest are
+# single-threaded socket and parsing units: the ASan lane has them).
+"$TSAN_BUILD/tests/net/net_tests" --gtest_filter='Worker*:NameLookup*:*Endpoint*' || status=$?
+on_display ctest --test-dir "$TSAN_BUILD" --output-on-failure -R "^Flows/ConnectionFlowTest" || status=$?
 on_display ctest --test-dir "$TSAN_BUILD" --output-on-failure --no-tests=ignore -L internet -LE windows || status=$?
 unset TSAN_OPTIONS
 

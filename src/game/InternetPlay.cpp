@@ -3,6 +3,8 @@
 #include "game/StopSignals.h"
 #include "net/mapping/MappingLine.h"
 
+#include <cstdio>
+
 std::string FirstIPv6(const std::vector<LocalAddress>& lan) {
     for (const LocalAddress& address : lan) {
         if (address.family == LocalAddress::Family::IPv6) return address.text;
@@ -17,10 +19,16 @@ void ShowMapping(const MappingResult& result, WaitingInputs& inputs) {
 }
 
 InternetPlay::InternetPlay(std::uint16_t port, const std::vector<LocalAddress>& lan, PortMapping::Calls calls)
-    : _mapping(port, FirstIPv6(lan), calls) {
+    : _port(port), _mapping(port, FirstIPv6(lan), calls) {
     // A server stopped by a signal ends like a closed window, and so takes
     // away what the router opened.
     CatchStopSignals();
+}
+
+InternetPlay::~InternetPlay() {
+    if (_mapping.Remove(MappingClock::now() + kRemovalPatience)) return;
+    std::printf("%s\n", MayStayLine(_port).c_str());
+    std::fflush(stdout);
 }
 
 void InternetPlay::Pulse(WaitingInputs& inputs) {

@@ -20,12 +20,18 @@ public:
     // the first global IPv6 one gets a pinhole where the router offers them.
     InternetPlay(std::uint16_t port, const std::vector<LocalAddress>& lan,
                  PortMapping::Calls calls = PortMapping::Libraries());
+    // Takes away what the router opened, within the bound on ending, and
+    // says on standard output what may have stayed.
+    ~InternetPlay();
+    InternetPlay(const InternetPlay&) = delete;
+    InternetPlay& operator=(const InternetPlay&) = delete;
 
     // Never waits: the opening calls it between the slices of the server's
     // wait and once a frame after, with the waiting screen's inputs.
     void Pulse(WaitingInputs& inputs);
 
 private:
+    std::uint16_t _port;
     PortMapping _mapping;
 };
 

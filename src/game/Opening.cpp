@@ -99,6 +99,7 @@ std::string LinkNotice(LinkProblem problem) {
         case LinkProblem::HostCharacters: why = "O nome do SERVIDOR tem\r\ncaracteres invalidos."; break;
         case LinkProblem::Brackets: why = "Endereco IPv6 mal escrito:\r\nuse [IPv6] ou [IPv6]:PORTA."; break;
         case LinkProblem::Port: why = "A PORTA deve ser um numero\r\nde 1 a 65535."; break;
+        case LinkProblem::NumericHost: why = "Endereco IPv4 mal escrito:\r\nuse quatro numeros de 0 a 255."; break;
     }
     return std::string("   Endereco invalido.\r\n\r\n") + why;
 }

@@ -1,5 +1,7 @@
 #include "net/Arguments.h"
 
+#include "net/SocketPlatform.h"
+
 #include <cctype>
 
 namespace {
@@ -36,6 +38,39 @@ bool HasOtherScheme(const std::string& text) {
 
 bool IsHostCharacter(char c) {
     return IsAsciiLetter(c) || IsDigit(c) || c == '-' || c == '.';
+}
+
+bool IsHexDigit(char c) {
+    return IsDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
+
+// A label the system's address reader takes for a number: decimal (octal
+// with a leading 0) or 0x hex.
+bool IsNumberLabel(const std::string& label) {
+    if (label.empty()) return true;  // "1.2.3.4." is read as numbers too
+    std::size_t i = 0;
+    if (label.size() > 2 && label[0] == '0' && (label[1] == 'x' || label[1] == 'X')) {
+        for (i = 2; i < label.size(); ++i)
+            if (!IsHexDigit(label[i])) return false;
+        return true;
+    }
+    for (char c : label)
+        if (!IsDigit(c)) return false;
+    return true;
+}
+
+// A host of numbers alone is an address, never a name: taken only in the one
+// form every reader agrees on. getaddrinfo reads "011.022.033.044" as octal,
+// "0x7f.1" and "2130706433" as 127.0.0.1.
+bool IsNumericHost(const std::string& host) {
+    std::size_t start = 0;
+    for (;;) {
+        const std::size_t dot = host.find('.', start);
+        if (!IsNumberLabel(host.substr(start, dot == std::string::npos ? std::string::npos : dot - start)))
+            return false;
+        if (dot == std::string::npos) return true;
+        start = dot + 1;
+    }
 }
 
 bool IsIPv6Character(char c) {
@@ -83,6 +118,7 @@ LinkProblem ReadPlain(const std::string& authority, JoinTarget& target) {
     if (host.size() > kMaxHostLength) return LinkProblem::HostTooLong;
     for (char c : host)
         if (!IsHostCharacter(c)) return LinkProblem::HostCharacters;
+    if (IsNumericHost(host) && !IsCanonicalIPv4(host)) return LinkProblem::NumericHost;
     if (colon != std::string::npos) {
         const LinkProblem port = ReadPort(authority.substr(colon + 1), target);
         if (port != LinkProblem::None) return port;

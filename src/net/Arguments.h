@@ -23,6 +23,7 @@ enum class LinkProblem {
     HostCharacters,    // a host with anything but letters, digits, '-' and '.'
     Brackets,          // an IPv6 address without its brackets, or not an address inside them
     Port,              // a port that is not a number from 1 to 65535
+    NumericHost,  // a host of numbers alone that is not a canonical IPv4 address ("011.1.2.3", "0x7f.1", "2130706433")
 };
 
 constexpr std::size_t kMaxHostLength = 253;

@@ -6,6 +6,7 @@
 // ask each system its own way; CMake builds the one that fits.
 
 #include "net/Endpoints.h"
+#include "net/SocketPlatform.h"
 
 #include <vector>
 
@@ -18,3 +19,8 @@ struct RawAddress {
     std::uint8_t bytes[16] = {};
 };
 std::vector<LocalAddress> OfferedAddresses(const std::vector<RawAddress>& found);
+
+// This computer's default gateway of the family, port 0 (an IPv6 one that is
+// link-local with its interface); false when it has none. The router that
+// port mapping asks.
+bool FindDefaultGateway(bool ipv6, SocketAddress& gateway);

@@ -1,5 +1,6 @@
 // Windows: the unicast addresses of every adapter that is up, from
-// GetAdaptersAddresses (iphlpapi).
+// GetAdaptersAddresses (iphlpapi); the default gateway from its routing
+// table (GetIpForwardTable2).
 
 #include "net/LocalAddresses.h"
 
@@ -48,4 +49,32 @@ std::vector<LocalAddress> FindLocalAddresses() {
         }
     }
     return OfferedAddresses(found);
+}
+
+// The default route (prefix length 0) with a next hop, the lowest metric.
+bool FindDefaultGateway(bool ipv6, SocketAddress& gateway) {
+    gateway = SocketAddress{};
+    gateway.ipv6 = ipv6;
+    MIB_IPFORWARD_TABLE2* table = nullptr;
+    if (GetIpForwardTable2(ipv6 ? AF_INET6 : AF_INET, &table) != NO_ERROR) return false;
+    ULONG best = ~0ul;
+    for (ULONG i = 0; i < table->NumEntries; ++i) {
+        const MIB_IPFORWARD_ROW2& row = table->Table[i];
+        if (row.DestinationPrefix.PrefixLength != 0 || row.Metric >= best) continue;
+        if (ipv6) {
+            sockaddr_in6 via = row.NextHop.Ipv6;
+            if (IN6_IS_ADDR_UNSPECIFIED(&via.sin6_addr)) continue;
+            if (IN6_IS_ADDR_LINKLOCAL(&via.sin6_addr)) via.sin6_scope_id = row.InterfaceIndex;
+            std::memcpy(gateway.bytes, &via, sizeof via);
+            gateway.size = sizeof via;
+        } else {
+            const sockaddr_in via = row.NextHop.Ipv4;
+            if (via.sin_addr.s_addr == 0) continue;
+            std::memcpy(gateway.bytes, &via, sizeof via);
+            gateway.size = sizeof via;
+        }
+        best = row.Metric;
+    }
+    FreeMibTable(table);
+    return best != ~0ul;
 }

@@ -3,8 +3,6 @@
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
-#include <system_error>
-#include <thread>
 
 struct NameLookup::Shared {
     std::mutex guard;
@@ -16,23 +14,21 @@ struct NameLookup::Shared {
 // The thread holds its own start of the socket layer (Winsock needs one for
 // a lookup), so an endpoint released meanwhile never pulls it from under it.
 // A thread the system cannot start leaves a lookup that found nothing.
-NameLookup::NameLookup(const std::string& host, const LookupFunction& lookup) : _shared(std::make_shared<Shared>()) {
+NameLookup::NameLookup(const std::string& host, const LookupFunction& lookup, Worker::ThreadStart start)
+    : _shared(std::make_shared<Shared>()), _worker(std::make_unique<Worker>(start)) {
     auto finish = [](Shared& shared, std::vector<SocketAddress> found) {
         std::lock_guard<std::mutex> lock(shared.guard);
         shared.addresses = std::move(found);
         shared.done = true;
         shared.finished.notify_all();
     };
-    try {
-        std::thread([shared = _shared, host, lookup, finish] {
-            const bool started = StartSocketLayer();
-            std::vector<SocketAddress> found = started ? lookup(host) : std::vector<SocketAddress>();
-            if (started) StopSocketLayer();
-            finish(*shared, std::move(found));
-        }).detach();
-    } catch (const std::system_error&) {
-        finish(*_shared, {});
-    }
+    const bool posted = _worker->Post([shared = _shared, host, lookup, finish] {
+        const bool started = StartSocketLayer();
+        std::vector<SocketAddress> found = started ? lookup(host) : std::vector<SocketAddress>();
+        if (started) StopSocketLayer();
+        finish(*shared, std::move(found));
+    });
+    if (!posted) finish(*_shared, {});
 }
 
 std::vector<SocketAddress> LookUpName(const std::string& host) {

@@ -3,10 +3,11 @@
 // The client's name lookup, off the window's thread. The system's lookup can
 // only block, for as long as a slow DNS server takes, so it runs on a thread
 // of its own; the client looks whether it is done between the slices of its
-// wait. Giving up never waits for it: the thread is left to finish on its
-// own and its result, shared with it, is dropped then.
+// wait. Giving up never waits for it (the Worker's rule): the thread is left
+// to finish on its own and its result, shared with it, is dropped then.
 
 #include "net/SocketPlatform.h"
+#include "net/Worker.h"
 
 #include <cstdint>
 #include <functional>
@@ -20,7 +21,8 @@ std::vector<SocketAddress> LookUpName(const std::string& host);
 
 class NameLookup {
 public:
-    explicit NameLookup(const std::string& host, const LookupFunction& lookup = LookUpName);
+    explicit NameLookup(const std::string& host, const LookupFunction& lookup = LookUpName,
+                        Worker::ThreadStart start = Worker::StartThread);
     ~NameLookup();
     NameLookup(const NameLookup&) = delete;
     NameLookup& operator=(const NameLookup&) = delete;
@@ -35,4 +37,5 @@ public:
 private:
     struct Shared;
     std::shared_ptr<Shared> _shared;
+    std::unique_ptr<Worker> _worker;
 };

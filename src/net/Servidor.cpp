@@ -27,6 +27,9 @@ bool Servidor::Abrir() {
         CloseEndpoint(Socket);
         return false;
     }
+    // PORTA.txt's 0 (or a multiple of 65536) lets the system choose the
+    // port: the one it gave is the one shown, linked and mapped.
+    if (_port == 0) _port = BoundPort(Socket);
     Listen(Socket, 1);
     return true;
 }

@@ -76,6 +76,40 @@ bool ResolveIPv4(const std::string& host, std::uint32_t& address) {
     return true;
 }
 
+bool IsCanonicalIPv4(const std::string& text) {
+    in_addr address{};
+    if (inet_pton(AF_INET, text.c_str(), &address) != 1) return false;
+    char written[INET_ADDRSTRLEN] = "";
+    return inet_ntop(AF_INET, &address, written, sizeof written) != nullptr && text == written;
+}
+
+SocketHandle OpenDatagramSocket(bool ipv6) {
+    const NativeSocket udp = socket(ipv6 ? AF_INET6 : AF_INET, SOCK_DGRAM, IPPROTO_UDP);
+    if (udp == kNoNativeSocket) return kInvalidSocket;
+    SetNonBlocking(Handle(udp));
+    return Handle(udp);
+}
+
+bool SendDatagram(SocketHandle socket, const SocketAddress& to, const char* data, std::size_t size) {
+    const long sent =
+        static_cast<long>(sendto(Native(socket), data, TransferLength(size), 0,
+                                 reinterpret_cast<const sockaddr*>(to.bytes), static_cast<AddressLength>(to.size)));
+    return sent >= 0 && static_cast<std::size_t>(sent) == size;
+}
+
+long ReceiveDatagram(SocketHandle socket, char* data, std::size_t size) {
+    return static_cast<long>(recvfrom(Native(socket), data, TransferLength(size), 0, nullptr, nullptr));
+}
+
+std::uint16_t BoundPort(SocketHandle socket) {
+    sockaddr_storage bound{};
+    AddressLength size = sizeof bound;
+    if (getsockname(Native(socket), reinterpret_cast<sockaddr*>(&bound), &size) != 0) return 0;
+    if (bound.ss_family == AF_INET) return ntohs(reinterpret_cast<const sockaddr_in*>(&bound)->sin_port);
+    if (bound.ss_family == AF_INET6) return ntohs(reinterpret_cast<const sockaddr_in6*>(&bound)->sin6_port);
+    return 0;
+}
+
 std::vector<SocketAddress> ResolveAddresses(const std::string& host, std::uint16_t port) {
     addrinfo hints{};
     hints.ai_family = AF_UNSPEC;
@@ -151,4 +185,37 @@ long SendBytes(SocketHandle socket, const char* data, std::size_t size) {
 
 long ReceiveBytes(SocketHandle socket, char* data, std::size_t size) {
     return static_cast<long>(recv(Native(socket), data, TransferLength(size), 0));
+}
+
+SocketHandle OpenUdpSocketTo(const SocketAddress& to, const SocketAddress* from) {
+    const SocketHandle socket = OpenDatagramSocket(to.ipv6);
+    if (socket == kInvalidSocket) return kInvalidSocket;
+    const NativeSocket udp = Native(socket);
+    const bool bound =
+        !from || bind(udp, reinterpret_cast<const sockaddr*>(from->bytes), static_cast<AddressLength>(from->size)) == 0;
+    // Connecting a datagram socket only sets its peer: it never waits.
+    if (!bound || connect(udp, reinterpret_cast<const sockaddr*>(to.bytes), static_cast<AddressLength>(to.size)) != 0) {
+        CloseSocket(socket);
+        return kInvalidSocket;
+    }
+    return socket;
+}
+
+bool LocalAddressOf(SocketHandle socket, SocketAddress& address) {
+    AddressLength size = sizeof address.bytes;
+    if (getsockname(Native(socket), reinterpret_cast<sockaddr*>(address.bytes), &size) != 0) return false;
+    address.size = static_cast<int>(size);
+    address.ipv6 = reinterpret_cast<const sockaddr*>(address.bytes)->sa_family == AF_INET6;
+    return true;
+}
+
+void AddressBytes(const SocketAddress& address, std::uint8_t bytes[16]) {
+    std::memset(bytes, 0, 16);
+    if (address.ipv6) {
+        std::memcpy(bytes, &reinterpret_cast<const sockaddr_in6*>(address.bytes)->sin6_addr, 16);
+    } else {
+        bytes[10] = 0xff;
+        bytes[11] = 0xff;
+        std::memcpy(bytes + 12, &reinterpret_cast<const sockaddr_in*>(address.bytes)->sin_addr, 4);
+    }
 }

@@ -47,9 +47,22 @@ void SetAddressPort(SocketAddress& address, std::uint16_t port);
 // Like ConnectIPv4, on a socket opened for the address's family.
 bool ConnectTo(SocketHandle socket, const SocketAddress& address);
 
+// Datagrams to anyone on the local network and answers from anyone, for
+// asking who is there (UPnP's discovery): a non-blocking UDP socket on a port
+// the system picks; kInvalidSocket when it cannot be made.
+SocketHandle OpenDatagramSocket(bool ipv6);
+// One datagram to `to`; true when the system took all of it.
+bool SendDatagram(SocketHandle socket, const SocketAddress& to, const char* data, std::size_t size);
+// One datagram that has come, cut to `size`; negative when none has, with
+// LastSocketError() set.
+long ReceiveDatagram(SocketHandle socket, char* data, std::size_t size);
+
 // Loopback and test peers' calls, IPv4 alone. Addresses stay in network byte
 // order; ports are given in host order.
 bool ResolveIPv4(const std::string& host, std::uint32_t& address);
+// True for a dotted IPv4 address as inet_pton reads it and inet_ntop writes
+// it back, character for character: four decimal octets, no leading zeros.
+bool IsCanonicalIPv4(const std::string& text);
 // True once connected. On a non-blocking socket, also true while the connect
 // is under way: WaitWritable then tells when it ends, and ConnectError how.
 bool ConnectIPv4(SocketHandle socket, std::uint32_t address, std::uint16_t port);
@@ -57,6 +70,9 @@ bool ConnectIPv4(SocketHandle socket, std::uint32_t address, std::uint16_t port)
 int ConnectError(SocketHandle socket);
 bool BindAnyIPv4(SocketHandle socket, std::uint16_t port);
 void Listen(SocketHandle socket, int backlog);
+// The port a socket is bound to, as the system gave it (port 0 asked for
+// lets the system choose); 0 when it cannot tell.
+std::uint16_t BoundPort(SocketHandle socket);
 SocketHandle Accept(SocketHandle socket);
 
 // A server's port belongs to one game at a time. Bound this way, no second
@@ -70,6 +86,15 @@ bool BindServer(SocketHandle socket, std::uint16_t port, bool dualStack);
 // let the port go (kInvalidSocket when nothing is left to close); it holds no
 // share of the socket layer, so it may be closed after the layer's release.
 SocketHandle StopListening(SocketHandle listener);
+
+// OpenDatagramSocket's socket connected to `to` (so it hears from `to` alone),
+// sending from `from` when given; kInvalidSocket when a step fails. It sends
+// with SendBytes and reads with ReceiveDatagram.
+SocketHandle OpenUdpSocketTo(const SocketAddress& to, const SocketAddress* from);
+// The address a connected socket sends from.
+bool LocalAddressOf(SocketHandle socket, SocketAddress& address);
+// The address's 16 bytes in network order: IPv6, or IPv4 mapped (::ffff:a.b.c.d).
+void AddressBytes(const SocketAddress& address, std::uint8_t bytes[16]);
 
 // Both return the byte count, or a negative value with LastSocketError() set.
 long SendBytes(SocketHandle socket, const char* data, std::size_t size);

@@ -12,9 +12,11 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -96,32 +98,66 @@ protected:
                              NoticeSeam{}};
         Opening opening(1, launch, screen);
         opening.SetAddressSource([] { return std::vector<LocalAddress>{V4("192.168.77.10")}; });
-        opening.SetMappingCalls(PortMapping::Calls{natpmp.Calls(), upnp.Calls()});
+        opening.SetMappingCalls(PortMapping::Calls{pcp.Calls(), upnp.Calls()});
         EXPECT_EQ(Opened::No, opening.Open());
         return lines;
     }
 
-    FakeNatPmp natpmp;
+    FakePcp pcp;
     FakeUpnp upnp;
 };
 
 TEST_F(InternetOpening, NoRouterAskedWithoutInternet) {
     const std::string lines = Serve({}, 10);
-    EXPECT_EQ(0, natpmp.opened);
+    EXPECT_EQ(0, pcp.opened);
     EXPECT_EQ(0, upnp.Finds());
     EXPECT_EQ(std::string::npos, lines.find("Internet")) << lines;
 }
 
 TEST_F(InternetOpening, InternetShowsTheRoutersAddressAndLinksToIt) {
-    natpmp.mapping.outsidePort = 40000;
+    pcp.outsidePort = 40000;
+    // UPnP, asked at the same time, still discovering: PCP maps first.
+    upnp.holdFind4 = true;
     const std::string lines = Serve({"--internet"}, 10);
-    EXPECT_EQ(1, natpmp.opened);
+    EXPECT_EQ(1, pcp.opened);
     EXPECT_NE(std::string::npos, lines.find("Internet: 11.22.33.2:40000")) << lines;
     EXPECT_NE(std::string::npos, lines.find("Link: kestrova://11.22.33.2:40000")) << lines;
     // The opening's end took the mapping away: a lifetime of 0.
-    ASSERT_FALSE(natpmp.asked.empty());
-    const std::string removal = natpmp.asked.back();
-    EXPECT_EQ(" 0 0", removal.substr(removal.size() - 4)) << removal;
+    ASSERT_FALSE(pcp.asked.empty());
+    const std::string removal = pcp.asked.back();
+    EXPECT_EQ("pcp ", removal.substr(0, 4)) << removal;
+    EXPECT_EQ(" 40000 0", removal.substr(removal.size() - 8)) << removal;
+    // The held discovery ends, and the worker lets the router go.
+    upnp.Release();
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (!upnp.Idle() && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+}
+
+// The end comes while the router stalls on the add: the mapping may stay
+// there, and the player reads so on standard output, with the port.
+TEST(InternetPlay, AMappingThatMayStayIsSaid) {
+    FakePcp pcp;
+    pcp.gateway = false;
+    FakeUpnp upnp;
+    upnp.holdAdd = true;
+    testing::internal::CaptureStdout();
+    {
+        InternetPlay play(27015, {V4("192.168.77.10")}, PortMapping::Calls{pcp.Calls(), upnp.Calls()});
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (upnp.Asked().size() < 2 && std::chrono::steady_clock::now() < end) {
+            WaitingInputs inputs;
+            play.Pulse(inputs);
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+    }
+    const std::string printed = testing::internal::GetCapturedStdout();
+    EXPECT_NE(std::string::npos, printed.find("Internet: a porta 27015 pode ter ficado aberta no roteador.\n"))
+        << printed;
+    upnp.Release();
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (!upnp.Idle() && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
 }
 
 // A server with internet play stopped by SIGINT or SIGTERM ends its run as a

@@ -11,8 +11,10 @@ expects, in the router namespace; what it forwards is what
 `nft list table inet filter` shows there, and what it has granted is its lease
 file. Router kinds (ROUTERS): UPnP only, NAT-PMP only, one that answers
 neither, one behind carrier-grade NAT (its outside address in 100.64.0.0/10),
-one that says yes to a mapping but forwards nothing, and one that answers
-discovery but never its UPnP calls. The router also counts what the home
+one that says yes to a mapping but forwards nothing, one that answers
+discovery but never its UPnP calls, and a fake PCP/NAT-PMP router
+(fake_pcp.py) in miniupnpd's place for each way a router was seen to
+misbehave (FAKE_FAULTS). The router also counts what the home
 network asks of routers (router_questions).
 
 The traffic rule: nothing any program of these tests sends may leave the
@@ -61,18 +63,20 @@ STATE_ROOT = "/tmp"
 
 
 class RouterKind:
-    def __init__(self, name, upnp, natpmp, wan=PUBLIC_WAN, forwards=True, stalls=False):
+    def __init__(self, name, upnp, natpmp, wan=PUBLIC_WAN, forwards=True, stalls=False, fake=None, lifetime=3600):
         self.name, self.upnp, self.natpmp, self.forwards = name, upnp, natpmp, forwards
         self.stalls = stalls
         self.wan, self.friend = wan
+        # The fake router's fault, and the longest lease it grants.
+        self.fake, self.lifetime = fake, lifetime
 
     @property
     def answers(self):
         return self.upnp or self.natpmp
 
 
-# UPnP and NAT-PMP each alone: the game asks NAT-PMP first, so a router with
-# both would never show its UPnP side.
+# UPnP and NAT-PMP each alone: the game asks both at once and shows the
+# first that maps, so a router with both would show NAT-PMP's side.
 ROUTERS = {r.name: r for r in (
     RouterKind("upnp", upnp=True, natpmp=False),
     RouterKind("natpmp", upnp=False, natpmp=True),
@@ -84,6 +88,14 @@ ROUTERS = {r.name: r for r in (
     # call waits until the client's own time-out.
     RouterKind("stalling", upnp=True, natpmp=False, stalls=True),
 )}
+# The fake PCP/NAT-PMP router's faults (fake_pcp.py), each a router kind
+# "fake-FAULT" of its own; those that come with time grant short leases, so
+# that the renewal that finds them comes within seconds.
+FAKE_FAULTS = {"none": 3600, "natpmp-only": 3600, "late": 3600, "short": 3600, "wrong": 3600, "forget": 4,
+               "new-address": 4, "noncanonical": 3600, "lapse": 2}
+ROUTERS.update({"fake-" + fault: RouterKind("fake-" + fault, upnp=False, natpmp=False, fake=fault, lifetime=lifetime)
+                for fault, lifetime in FAKE_FAULTS.items()})
+FAKE_ROUTER = os.path.join(os.path.dirname(os.path.abspath(__file__)), "fake_pcp.py")
 
 TOOLS = (("miniupnpd", "miniupnpd"), ("nft", "nftables"), ("upnpc", "miniupnpc"), ("natpmpc", "natpmpc"),
          ("ip", "iproute2"))
@@ -354,6 +366,8 @@ table inet filter {
         with open(ruleset, "w") as f:
             f.write(self._ruleset())
         self.run("router", ["nft", "-f", ruleset], check=True)
+        if self.kind.fake:
+            return self._build_fake_router()
         if not self.kind.answers:
             return
         with open(self.config_file, "w") as f:
@@ -366,6 +380,20 @@ table inet filter {
                                                 os.path.join(self.state_dir, "miniupnpd.pid"), "-d"],
                                      stdin=subprocess.DEVNULL, stdout=log, stderr=subprocess.STDOUT)
         k.wait_until(self._router_ready, 15, "miniupnpd to listen in the router (log: %s)" % self.router_log)
+
+    def _build_fake_router(self):
+        self.fake_log = os.path.join(self.dir, "fake_pcp.log")
+        self.router = self.spawn("router", [sys.executable, FAKE_ROUTER, "--fault", self.kind.fake, "--leases",
+                                            self.lease_file, "--log", self.fake_log,
+                                            "--lifetime", str(self.kind.lifetime)],
+                                 stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
+        if self.router.stdout.readline() != b"listening\n":
+            raise RuntimeError("the fake router did not start: %s" % self.router.stdout.read().decode(errors="replace"))
+
+    def fake_said(self):
+        """What the fake router has written down, one line an event."""
+        with open(self.fake_log, errors="replace") as f:
+            return f.read()
 
     def _router_ready(self):
         if self.router.poll() is not None:

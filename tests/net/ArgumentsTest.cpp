@@ -82,6 +82,20 @@ const LinkCase kLinks[] = {
     {"AfterBracket",           "[::1]5000",                            LinkProblem::Brackets, "", 0},
     {"ZoneIndex",              "[fe80::1%eth0]:80",                    LinkProblem::Brackets, "", 0},
     {"IPv6TooLong",            "[" + std::string(46, '1') + ":]",      LinkProblem::Brackets, "", 0},
+    // A host of numbers alone is an address, taken only in canonical form:
+    // getaddrinfo reads these as other addresses than they seem.
+    {"OctetsWithLeadingZeros", "kestrova://011.022.033.044:5000",      LinkProblem::NumericHost, "", 0},
+    {"OneLeadingZero",         "11.22.33.044",                         LinkProblem::NumericHost, "", 0},
+    {"HexOctets",              "kestrova://0x7f.1:5000",               LinkProblem::NumericHost, "", 0},
+    {"HexWord",                "0x7F000001",                           LinkProblem::NumericHost, "", 0},
+    {"OneNumber",              "kestrova://2130706433:5000",           LinkProblem::NumericHost, "", 0},
+    {"ThreeOctets",            "127.0.1",                              LinkProblem::NumericHost, "", 0},
+    {"OctetPastTheLast",       "1.2.3.256",                            LinkProblem::NumericHost, "", 0},
+    {"TrailingDotAfterOctets", "1.2.3.4.",                             LinkProblem::NumericHost, "", 0},
+    {"CanonicalOctets",        "kestrova://11.22.33.44:5000",          LinkProblem::None, "11.22.33.44", 5000},
+    {"ZeroOctets",             "0.0.0.0:5000",                         LinkProblem::None, "0.0.0.0", 5000},
+    {"NameStartingWithDigits", "1e100.net",                            LinkProblem::None, "1e100.net", kNoPort},
+    {"NameLikeHexButNot",      "0xg.example",                          LinkProblem::None, "0xg.example", kNoPort},
 };
 // clang-format on
 

@@ -123,6 +123,21 @@ TEST_F(EndpointTest, ServerCannotTakeAPortHeldOverIPv4) {
     EXPECT_EQ(servidor.enviar("0\r\n"), -1);
 }
 
+// PORTA.txt's 0 (or a multiple of 65536) lets the system choose the port:
+// the server tells the one it got, which is the one clients reach, and the
+// one mapped on the router; port 0 is never handed on.
+TEST_F(EndpointTest, PortZeroIsThePortTheSystemGave) {
+    for (const char* text : {"0\n", "65536\n"}) {
+        SCOPED_TRACE(text);
+        WriteFile("PORTA.txt", text);
+        Servidor servidor;
+        ASSERT_TRUE(servidor.Abrir());
+        ASSERT_NE(0, servidor.Porta());
+        RawPeer client;
+        EXPECT_TRUE(client.ConnectTo(servidor.Porta()));
+    }
+}
+
 // However the last game on a port ended, the next server binds it and serves
 // at once: a rematch must not wait for the old connection to fade away.
 enum class Ending { ServerLeftThenClient, ServerLeftClientStays, ServerLeftWithAnActionUnread, ClientLeft };

@@ -19,7 +19,7 @@ EXPECTED = {
     "PORTA.txt", "README.txt",
     "licenses/README.txt", "licenses/Kestrova.txt", "licenses/SFML.txt", "licenses/OpenAL-Soft.txt",
     "licenses/OpenAL-Soft-COPYING.txt", "licenses/FreeType.txt", "licenses/ogg-vorbis.txt", "licenses/FLAC.txt",
-    "licenses/y2k.ttf.txt", "licenses/mingw-w64.txt", "licenses/miniupnpc.txt", "licenses/libnatpmp.txt",
+    "licenses/y2k.ttf.txt", "licenses/mingw-w64.txt", "licenses/miniupnpc.txt",
     "Hospedar pela internet.cmd",
 }
 OPENAL_SOURCE = "openal-soft-1.23.1.tar.gz"
@@ -40,7 +40,6 @@ NOTICES = (
     ("licenses/y2k.ttf.txt", "Liberation"),
     ("licenses/mingw-w64.txt", "mingw-w64 project"),
     ("licenses/miniupnpc.txt", "Thomas BERNARD"),
-    ("licenses/libnatpmp.txt", "Thomas BERNARD"),
 )
 
 

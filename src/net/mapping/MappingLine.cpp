@@ -22,7 +22,10 @@ std::string MappingLine(const MappingResult& result) {
     switch (result.outcome) {
         case MappingOutcome::Asking: return "Internet: consultando o roteador...";
         case MappingOutcome::Mapped:
-            return "Internet: " + result.outsideAddress + ":" + std::to_string(result.outsidePort);
+            // A router that takes only mappings without end: if the game
+            // cannot take it away, it stays, and the player knows it.
+            return "Internet: " + result.outsideAddress + ":" + std::to_string(result.outsidePort) +
+                   (result.permanent ? " (sem prazo no roteador)" : "");
         case MappingOutcome::NoRouter: return "Internet: nenhum roteador respondeu.";
         case MappingOutcome::Refused: return "Internet: o roteador recusou abrir a porta.";
         case MappingOutcome::NotPublic:
@@ -30,6 +33,12 @@ std::string MappingLine(const MappingResult& result) {
             // A router that cannot tell its outside address has none of its own.
             if (result.outsideAddress.empty()) return "Internet: roteador sem endereco publico.";
             return "Internet: NAT duplo, sem acesso de fora.";
+        case MappingOutcome::NotStarted: return "Internet: o sistema nao deixou consultar o roteador.";
+        case MappingOutcome::NoPort: return "Internet: porta 0 em PORTA.txt, nada pedido ao roteador.";
     }
     return "";
+}
+
+std::string MayStayLine(uint16_t port) {
+    return "Internet: a porta " + std::to_string(port) + " pode ter ficado aberta no roteador.";
 }

@@ -2,12 +2,14 @@
 
 bool operator==(const MappingResult& a, const MappingResult& b) {
     return a.outcome == b.outcome && a.outsideAddress == b.outsideAddress && a.outsidePort == b.outsidePort &&
-           a.protocol == b.protocol && a.pinholeOpen == b.pinholeOpen;
+           a.protocol == b.protocol && a.pinholeOpen == b.pinholeOpen && a.permanent == b.permanent;
 }
 
 namespace {
 
-// Reads exactly four decimal octets, nothing before or after them.
+// Reads exactly four decimal octets in canonical form, nothing before or
+// after them. A leading zero is refused: "011" is 11 to some readers and 9
+// (octal) to others, getaddrinfo among them.
 bool ReadOctets(const std::string& address, unsigned octet[4]) {
     if (address.empty() || address.size() > 15) return false;
     int parts = 0;
@@ -15,6 +17,7 @@ bool ReadOctets(const std::string& address, unsigned octet[4]) {
     int digits = 0;
     for (char c : address + ".") {
         if (c >= '0' && c <= '9') {
+            if (digits == 1 && value == 0) return false;
             value = value * 10 + static_cast<unsigned>(c - '0');
             if (++digits > 3 || value > 255) return false;
         } else if (c == '.') {
@@ -42,6 +45,12 @@ const Block kNotPublic[] = {
 };
 
 }  // namespace
+
+std::string CanonicalIPv4(const std::string& address) {
+    unsigned o[4];
+    if (!ReadOctets(address, o)) return {};
+    return std::to_string(o[0]) + "." + std::to_string(o[1]) + "." + std::to_string(o[2]) + "." + std::to_string(o[3]);
+}
 
 bool IsPublicIPv4(const std::string& address) {
     unsigned o[4];

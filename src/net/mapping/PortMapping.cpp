@@ -7,13 +7,15 @@
 namespace {
 
 bool Failed(ProtocolState state) {
-    return state == ProtocolState::NoAnswer || state == ProtocolState::Refused || state == ProtocolState::NotPublic;
+    return state == ProtocolState::NoAnswer || state == ProtocolState::Refused || state == ProtocolState::NotPublic ||
+           state == ProtocolState::NotStarted;
 }
 
 // The more telling of two failures: a router behind another NAT says more
-// than a refusal, a refusal more than silence.
+// than a refusal, a refusal more than a protocol that could not be asked,
+// and that more than silence.
 ProtocolState Worse(ProtocolState a, ProtocolState b) {
-    for (ProtocolState s : {ProtocolState::NotPublic, ProtocolState::Refused}) {
+    for (ProtocolState s : {ProtocolState::NotPublic, ProtocolState::Refused, ProtocolState::NotStarted}) {
         if (a == s || b == s) return s;
     }
     return ProtocolState::NoAnswer;
@@ -23,6 +25,7 @@ MappingOutcome OutcomeOf(ProtocolState failure) {
     switch (failure) {
         case ProtocolState::NotPublic: return MappingOutcome::NotPublic;
         case ProtocolState::Refused: return MappingOutcome::Refused;
+        case ProtocolState::NotStarted: return MappingOutcome::NotStarted;
         default: return MappingOutcome::NoRouter;
     }
 }
@@ -30,11 +33,14 @@ MappingOutcome OutcomeOf(ProtocolState failure) {
 }  // namespace
 
 PortMapping::Calls PortMapping::Libraries() {
-    return Calls{LibNatPmpCalls(), MiniupnpcCalls()};
+    return Calls{SystemPcpCalls(), MiniupnpcCalls()};
 }
 
 PortMapping::PortMapping(uint16_t port, std::string ipv6Address, Calls calls)
-    : _port(port), _socketLayer(StartSocketLayer()), _natpmp(calls.natpmp), _upnp(calls.upnp, std::move(ipv6Address)) {}
+    : _port(port),
+      _socketLayer(StartSocketLayer()),
+      _pcp(calls.pcp, ipv6Address),
+      _upnp(calls.upnp, std::move(ipv6Address)) {}
 
 PortMapping::~PortMapping() {
     // An ending that already took its turn at removing keeps to its own deadline.
@@ -43,32 +49,60 @@ PortMapping::~PortMapping() {
 }
 
 MappingResult PortMapping::Pulse(MappingTime now) {
-    _natpmpStatus = _natpmp.Pulse(_port, true, now);
-    // UPnP's turn comes once NAT-PMP has failed. It also opens the IPv6
-    // pinhole, which only UPnP offers, so with NAT-PMP mapping IPv4 it still
-    // runs for that alone.
-    const bool natpmpFailed = Failed(_natpmpStatus.state);
-    const bool upnpWanted = natpmpFailed || _natpmpStatus.state == ProtocolState::Mapped;
-    _upnpStatus = _upnp.Pulse(_port, upnpWanted, now, natpmpFailed);
+    // Port 0 is no port: NAT-PMP reads internal port 0 with lifetime 0 as
+    // "delete every mapping of this computer". Nothing is asked.
+    if (_port == 0) {
+        MappingResult none;
+        none.outcome = MappingOutcome::NoPort;
+        return none;
+    }
+    // Both protocols are asked at once, and the first to map is the one the
+    // screen shows: the other is then taken away if it mapped too (UPnP keeps
+    // its IPv6 pinhole). A winner whose mapping lapsed (its router rebooted)
+    // hands back to the other.
+    if (_winner != MappingProtocol::None && !Mapped(_winner)) _winner = MappingProtocol::None;
+    _pcpStatus = PulsePcp(_winner != MappingProtocol::Upnp, now);
+    if (_winner == MappingProtocol::None && _pcpStatus.state == ProtocolState::Mapped) {
+        _winner = MappingProtocol::Pcp;
+    }
+    _upnpStatus = _upnp.Pulse(_port, true, now, _winner != MappingProtocol::Pcp);
+    if (_winner == MappingProtocol::None && _upnpStatus.state == ProtocolState::Mapped) {
+        _winner = MappingProtocol::Upnp;
+    }
     return Combine();
+}
+
+bool PortMapping::Mapped(MappingProtocol protocol) const {
+    const ProtocolStatus& status = protocol == MappingProtocol::Upnp ? _upnpStatus : _pcpStatus;
+    return status.state == ProtocolState::Mapped;
+}
+
+// The one place that calls PCP's machine (PCP, or NAT-PMP on a router that
+// speaks only that). Told it is not wanted, it takes its IPv6 pinhole away
+// too: UPnP, which won IPv4, then keeps its own.
+ProtocolStatus PortMapping::PulsePcp(bool wanted, MappingTime now) {
+    return _pcp.Pulse(_port, wanted, now);
 }
 
 MappingResult PortMapping::Combine() const {
     MappingResult result;
-    const ProtocolStatus& natpmp = _natpmpStatus;
+    const ProtocolStatus& pcp = _pcpStatus;
     const ProtocolStatus& upnp = _upnpStatus;
-    result.pinholeOpen = upnp.pinholeOpen;
-    if (natpmp.state == ProtocolState::Mapped || upnp.state == ProtocolState::Mapped) {
-        const bool byNatPmp = natpmp.state == ProtocolState::Mapped;
-        const ProtocolStatus& mapped = byNatPmp ? natpmp : upnp;
+    // A pinhole opened by either protocol.
+    result.pinholeOpen = upnp.pinholeOpen || pcp.pinholeOpen;
+    if (_winner != MappingProtocol::None) {
+        const bool byPcp = _winner == MappingProtocol::Pcp;
+        const ProtocolStatus& mapped = byPcp ? pcp : upnp;
         result.outcome = MappingOutcome::Mapped;
-        result.protocol = byNatPmp ? MappingProtocol::NatPmp : MappingProtocol::Upnp;
-        result.outsideAddress = mapped.outsideAddress;
+        result.protocol = byPcp ? pcp.protocol : MappingProtocol::Upnp;
+        // Whichever protocol told it, the address goes out in one form only.
+        result.outsideAddress = CanonicalIPv4(mapped.outsideAddress);
         result.outsidePort = mapped.outsidePort;
-    } else if (Failed(natpmp.state) && Failed(upnp.state)) {
-        result.outcome = OutcomeOf(Worse(natpmp.state, upnp.state));
+        result.permanent = mapped.permanent;
+    } else if (Failed(pcp.state) && Failed(upnp.state)) {
+        result.outcome = OutcomeOf(Worse(pcp.state, upnp.state));
         // The address a router behind another NAT told.
-        for (const ProtocolStatus* status : {&upnp, &natpmp}) {
+        for (const ProtocolStatus* status : {&upnp, &pcp}) {
             if (status->state == ProtocolState::NotPublic && result.outsideAddress.empty()) {
                 result.outsideAddress = status->outsideAddress;
             }
@@ -81,9 +115,9 @@ bool PortMapping::Remove(MappingTime deadline) {
     _removalTried = true;
     for (;;) {
         const MappingTime now = MappingClock::now();
-        _natpmpStatus = _natpmp.Pulse(_port, false, now);
+        _pcpStatus = PulsePcp(false, now);
         _upnpStatus = _upnp.Pulse(_port, false, now);
-        if (_natpmpStatus.state == ProtocolState::Idle && _upnpStatus.state == ProtocolState::Idle) return true;
+        if (_pcpStatus.state == ProtocolState::Idle && _upnpStatus.state == ProtocolState::Idle) return true;
         if (now >= deadline) return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }

@@ -1,20 +1,21 @@
 #pragma once
 
 #include "net/mapping/MappingResult.h"
-#include "net/mapping/NatPmpMapping.h"
+#include "net/mapping/PcpMapping.h"
 #include "net/mapping/UpnpMapping.h"
 
 #include <cstdint>
 #include <string>
 
-// The server's port opened on the home router, for internet play: NAT-PMP
-// first, UPnP IGD if no NAT-PMP router maps it, one result for the screen.
+// The server's port opened on the home router, for internet play: PCP (or
+// NAT-PMP on a router that speaks only that) and UPnP IGD asked at once, the
+// first that maps shown, one result for the screen.
 // Made only when the player asks for internet play: until then no router is
 // asked anything and no discovery packet leaves the computer.
 class PortMapping {
 public:
     struct Calls {
-        NatPmpCalls natpmp;
+        PcpCalls pcp;
         UpnpCalls upnp;
     };
     // The real libraries.
@@ -38,15 +39,20 @@ public:
 
 private:
     MappingResult Combine() const;
+    bool Mapped(MappingProtocol protocol) const;
+    ProtocolStatus PulsePcp(bool wanted, MappingTime now);
 
     uint16_t _port;
     // The mapping's own hold on the socket layer (Winsock must be started for
-    // both libraries), whatever the game's endpoints do with theirs.
+    // PCP's sockets and miniupnpc), whatever the game's endpoints do with theirs.
     bool _socketLayer;
-    NatPmpMapping _natpmp;
+    PcpMapping _pcp;
     UpnpMapping _upnp;
-    ProtocolStatus _natpmpStatus;
+    ProtocolStatus _pcpStatus;
     ProtocolStatus _upnpStatus;
+    // The machine whose mapping is shown: Pcp (PCP's, whichever of PCP and
+    // NAT-PMP it spoke), Upnp, or None.
+    MappingProtocol _winner = MappingProtocol::None;
     bool _removalTried = false;
 };
 

@@ -1,8 +1,9 @@
 #include "net/mapping/UpnpMapping.h"
 
-#include <condition_variable>
+#include "net/Worker.h"
+
 #include <mutex>
-#include <thread>
+#include <vector>
 
 namespace {
 
@@ -14,9 +15,10 @@ struct Done {
     ProtocolState state = ProtocolState::Idle;  // Map
     std::string outsideAddress;                 // Map
     uint16_t outsidePort = 0;                   // Map
-    uint32_t lease = 0;                         // Map, Pinhole, Renew
+    uint32_t lease = 0;                         // Map, Pinhole, Renew: 0 for none (Map: without end)
     bool ok = false;                            // Renew: the router took it
     bool pinholeOpen = false;                   // Pinhole
+    bool addressRead = false;                   // Renew: outsideAddress is the router's now
 };
 
 }  // namespace
@@ -28,14 +30,9 @@ struct UpnpMapping::Shared {
     std::string ipv6Address;
 
     std::mutex lock;
-    std::condition_variable wake;
-    Job posted = Job::None;  // a job for the worker
-    uint16_t port = 0;
     std::optional<Done> done;  // the worker's answer, not yet taken
-    bool quit = false;
-    bool removing = false;  // the program is ending: open nothing more
-    bool adding = false;    // the job under way has passed Commit: it may open something
-    bool workerRunning = false;
+    bool removing = false;     // the program is ending: open nothing more
+    bool adding = false;       // the job under way has passed Commit: it may open something
 
     // The worker's alone.
     void* gateway = nullptr;
@@ -73,9 +70,26 @@ int AddWithLease(Add add, uint32_t* lease) {
     return code;
 }
 
+// The mappings an earlier run could not take away (its call stalled at the
+// end, or the program was killed): the game's own description, for this
+// computer, on this port or without end. Taken away before asking again.
+void TakeAwayLeftovers(Shared& s, uint16_t port) {
+    std::vector<uint16_t> leftovers;
+    for (int index = 0; index < kUpnpEntriesLooked; ++index) {
+        UpnpEntry entry;
+        if (s.calls.mappingAt(s.gateway, index, &entry) != 0) break;
+        const bool ours = entry.description == kUpnpDescription && entry.lanAddress == s.lanAddress;
+        if (ours && (entry.port == port || entry.lease == 0)) leftovers.push_back(entry.outsidePort);
+    }
+    for (uint16_t outsidePort : leftovers) s.calls.deleteMapping(s.gateway, outsidePort);
+}
+
 Done Map(Shared& s, uint16_t port) {
     Done done(Job::Map);
     UpnpGatewayFound found;
+    // Asked again (the other protocol's mapping lapsed): the router found
+    // the first time, by a job let go, is let go first.
+    if (s.gateway) s.calls.release(s.gateway);
     s.gateway = s.calls.find(kUpnpDiscoveryMilliseconds, false, &found);
     // The program ending while the router was found: map nothing.
     if (!s.gateway || found.kind == UpnpGatewayKind::None || found.kind == UpnpGatewayKind::NotGateway || !Commit(s)) {
@@ -86,6 +100,9 @@ Done Map(Shared& s, uint16_t port) {
     std::string outside;
     if (found.kind != UpnpGatewayKind::NotPublic && s.calls.outsideAddress(s.gateway, &outside) != 0) outside.clear();
     if (outside.empty()) outside = found.wanAddress;
+    // Text from the network: believed only in canonical form, and shown as
+    // written again from its octets. Anything else is no address at all.
+    outside = CanonicalIPv4(outside);
     done.outsideAddress = outside;
     // A router behind another NAT, or one that cannot tell its outside
     // address at all (older libraries report a reserved one so): a mapping
@@ -94,6 +111,7 @@ Done Map(Shared& s, uint16_t port) {
         done.state = ProtocolState::NotPublic;
         return done;
     }
+    TakeAwayLeftovers(s, port);
     uint16_t given = port;
     int code = AddWithLease(
         [&](uint32_t lease) { return s.calls.addMapping(s.gateway, port, port, s.lanAddress, lease); }, &done.lease);
@@ -137,6 +155,13 @@ Done Renew(Shared& s, uint16_t port) {
     if (s.mapped && s.calls.addMapping(s.gateway, s.outsidePort, port, s.lanAddress, kLeaseSeconds) != 0) {
         done.ok = false;
     }
+    // The outside address again: the provider may have given the router
+    // another since (a new lease, a reconnection).
+    std::string outside;
+    if (s.mapped && done.ok && s.calls.outsideAddress(s.gateway, &outside) == 0) {
+        done.addressRead = true;
+        done.outsideAddress = CanonicalIPv4(outside);
+    }
     if (!s.pinholeId.empty() && s.calls.updatePinhole(s.gateway6, s.pinholeId, kLeaseSeconds) != 0) done.ok = false;
     return done;
 }
@@ -153,36 +178,30 @@ Done Remove(Shared& s) {
     return Done(Job::Remove);
 }
 
-void Work(std::shared_ptr<Shared> s) {
-    std::unique_lock<std::mutex> hold(s->lock);
-    for (;;) {
-        s->wake.wait(hold, [&] { return s->posted != Job::None || s->quit; });
-        if (s->posted == Job::None) break;
-        const Job job = s->posted;
-        const uint16_t port = s->port;
-        s->posted = Job::None;
-        s->adding = false;
-        hold.unlock();
-        Done done;
-        switch (job) {
-            case Job::Map: done = Map(*s, port); break;
-            case Job::Pinhole: done = Pinhole(*s, port); break;
-            case Job::Renew: done = Renew(*s, port); break;
-            default: done = Remove(*s); break;
-        }
-        hold.lock();
-        s->done = done;
+Done Run(Shared& s, Job job, uint16_t port) {
+    {
+        std::lock_guard<std::mutex> hold(s.lock);
+        s.adding = false;
     }
-    // Quitting with something still at the router (the machine went away
-    // without removing): take it away before the thread ends.
-    hold.unlock();
-    Remove(*s);
+    switch (job) {
+        case Job::Map: return Map(s, port);
+        case Job::Pinhole: return Pinhole(s, port);
+        case Job::Renew: return Renew(s, port);
+        default: return Remove(s);
+    }
 }
 
 }  // namespace
 
 struct UpnpMapping::Lane {
+    explicit Lane(Worker::ThreadStart start) : worker(start) {
+        // Gone with something still at the router (the machine went away
+        // without removing): the thread takes it away before it ends.
+        worker.SetFarewell([s = shared] { Remove(*s); });
+    }
+
     std::shared_ptr<Shared> shared = std::make_shared<Shared>();
+    Worker worker;
     bool started = false;    // asked since its last removal
     bool busy = false;       // its worker has a job of ours
     bool removing = false;   // its removal is posted
@@ -192,17 +211,20 @@ struct UpnpMapping::Lane {
     std::optional<MappingTime> renewAt;
 
     void Post(Job next, uint16_t port) {
-        std::lock_guard<std::mutex> hold(shared->lock);
         job = next;
-        shared->posted = next;
-        shared->port = port;
         busy = true;
         started = true;
-        if (!shared->workerRunning) {
-            shared->workerRunning = true;
-            std::thread(Work, shared).detach();
-        }
-        shared->wake.notify_one();
+        const bool posted = worker.Post([s = shared, next, port] {
+            Done done = Run(*s, next, port);
+            std::lock_guard<std::mutex> hold(s->lock);
+            s->done = done;
+        });
+        if (posted) return;
+        // No thread for UPnP: nothing was asked, nothing is held.
+        Done none(next);
+        none.state = ProtocolState::NotStarted;
+        std::lock_guard<std::mutex> hold(shared->lock);
+        shared->done = none;
     }
 
     // Tells the worker the program is ending. True when the job under way
@@ -226,16 +248,17 @@ struct UpnpMapping::Lane {
         return done;
     }
 
+    // Before the worker is let go: whatever it is finding, it opens nothing.
     void Quit() {
         std::lock_guard<std::mutex> hold(shared->lock);
-        shared->quit = true;
         shared->removing = true;
-        shared->wake.notify_one();
     }
 };
 
 UpnpMapping::UpnpMapping(UpnpCalls calls, std::string ipv6Address)
-    : _ipv4(std::make_unique<Lane>()), _ipv6(std::make_unique<Lane>()), _ipv6Address(std::move(ipv6Address)) {
+    : _ipv4(std::make_unique<Lane>(calls.startThread)),
+      _ipv6(std::make_unique<Lane>(calls.startThread)),
+      _ipv6Address(std::move(ipv6Address)) {
     for (Lane* lane : {_ipv4.get(), _ipv6.get()}) {
         lane->shared->calls = calls;
         lane->shared->ipv6Address = _ipv6Address;
@@ -247,6 +270,28 @@ UpnpMapping::~UpnpMapping() {
     _ipv6->Quit();
 }
 
+// Takes away what the lane holds, or lets its first job go where it has
+// opened nothing yet. True once the lane holds nothing.
+bool UpnpMapping::Drop(Lane& lane, uint16_t port) {
+    if (!lane.started) return true;
+    const bool quiet = lane.SetRemoving();
+    if (lane.busy) {
+        // A lane's first job, still discovering: it holds nothing and will
+        // open nothing, and what it found it lets go by itself.
+        const bool first = lane.job == Job::Map || lane.job == Job::Pinhole;
+        if (quiet && first) {
+            lane.abandoned = true;
+            lane.started = false;
+        }
+        return !lane.started;
+    }
+    if (!lane.removing) {
+        lane.removing = true;
+        lane.Post(Job::Remove, port);
+    }
+    return false;
+}
+
 ProtocolStatus UpnpMapping::Pulse(uint16_t port, bool wanted, MappingTime now, bool ipv4) {
     Take(now);
     // A lease that ran out with every renewal unanswered: the port is closed.
@@ -254,29 +299,13 @@ ProtocolStatus UpnpMapping::Pulse(uint16_t port, bool wanted, MappingTime now, b
         _status.state = ProtocolState::NoAnswer;
     }
     if (!wanted) {
-        for (Lane* lane : {_ipv4.get(), _ipv6.get()}) {
-            if (!lane->started) continue;
-            const bool quiet = lane->SetRemoving();
-            if (lane->busy) {
-                // A lane's first job, still discovering: it holds nothing and
-                // will open nothing, and what it found it lets go by itself.
-                const bool first = lane->job == Job::Map || lane->job == Job::Pinhole;
-                if (quiet && first) {
-                    lane->abandoned = true;
-                    lane->started = false;
-                }
-                continue;
-            }
-            if (!lane->removing) {
-                lane->removing = true;
-                lane->Post(Job::Remove, port);
-            }
-        }
-        if (_ipv4->started || _ipv6->started) {
-            _status.state = ProtocolState::Removing;
-        } else {
+        const bool gone4 = Drop(*_ipv4, port);
+        const bool gone6 = Drop(*_ipv6, port);
+        if (gone4 && gone6) {
             _status = ProtocolStatus{};
             _started = false;
+        } else {
+            _status.state = ProtocolState::Removing;
         }
         return _status;
     }
@@ -285,12 +314,22 @@ ProtocolStatus UpnpMapping::Pulse(uint16_t port, bool wanted, MappingTime now, b
         for (Lane* lane : {_ipv4.get(), _ipv6.get()}) lane->SetWanted();
         // The IPv4 mapping and the IPv6 pinhole each on a worker of its own:
         // ending never waits for the other family's discovery.
-        if (ipv4) {
-            _status.state = ProtocolState::Asking;
-            _ipv4->Post(Job::Map, port);
-        }
         if (!_ipv6Address.empty()) _ipv6->Post(Job::Pinhole, port);
-        return _status;
+    }
+    if (!ipv4) {
+        // Another protocol maps IPv4: what this one mapped too is taken away,
+        // the pinhole stays.
+        Drop(*_ipv4, port);
+        _status.state = ProtocolState::Idle;
+        _status.outsideAddress.clear();
+        _status.outsidePort = 0;
+    } else if (!_ipv4->started) {
+        // Asked at the start, or again once the other protocol's mapping has
+        // lapsed (its router rebooted).
+        _ipv4->SetWanted();
+        _ipv4->removing = false;
+        _status.state = ProtocolState::Asking;
+        _ipv4->Post(Job::Map, port);
     }
     const bool mapped = _status.state == ProtocolState::Mapped;
     for (Lane* lane : {_ipv4.get(), _ipv6.get()}) {
@@ -313,12 +352,20 @@ void UpnpMapping::Take(MappingTime now) {
                 _status.state = done->state;
                 _status.outsideAddress = done->outsideAddress;
                 _status.outsidePort = done->outsidePort;
+                _status.permanent = done->state == ProtocolState::Mapped && done->lease == 0;
                 break;
             case Job::Pinhole: _status.pinholeOpen = done->pinholeOpen; break;
             case Job::Renew:
                 if (!done->ok) {
                     lane->renewAt = RetryTime(lane->lease, now);
                     continue;
+                }
+                // The line follows a changed outside address; one that is no
+                // longer public (or unreadable) reaches no one from outside.
+                if (done->addressRead && done->outsideAddress != _status.outsideAddress &&
+                    _status.state == ProtocolState::Mapped) {
+                    _status.outsideAddress = done->outsideAddress;
+                    if (!IsPublicIPv4(done->outsideAddress)) _status.state = ProtocolState::NotPublic;
                 }
                 break;
             default:

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "net/Worker.h"
 #include "net/mapping/LeaseSchedule.h"
 #include "net/mapping/MappingResult.h"
 
@@ -9,12 +10,10 @@
 #include <string>
 
 // UPnP IGD: discovery by multicast, then SOAP calls over HTTP to the router.
-// miniupnpc can only block (a discovery takes its 2 s, a silent router's HTTP
-// port several seconds), so the calls run on a worker thread owned by this
-// machine: one for the IPv4 mapping and one for the IPv6 pinhole, whose
-// discoveries are separate, so that taking the mapping away never waits for
-// the pinhole's. Pulse never waits: it hands a worker a job and looks whether
-// a worker has finished one.
+// miniupnpc can only block (a silent router's HTTP port takes several
+// seconds), so the calls run on a Worker (src/net) owned by this machine: one for the IPv4 mapping and one for the IPv6
+// pinhole, whose discoveries are separate, so that taking the mapping away never waits for the pinhole's. Pulse never
+// waits: it hands a worker a job and looks whether a worker has finished one.
 
 // What the discovery and the valid-gateway check found.
 enum class UpnpGatewayKind {
@@ -31,6 +30,21 @@ struct UpnpGatewayFound {
     std::string wanAddress;    // the outside address, where the library tells it
     bool hasPinholes = false;  // the router offers WANIPv6FirewallControl
 };
+
+// One of the router's mappings, as it lists them.
+struct UpnpEntry {
+    uint16_t outsidePort = 0;
+    std::string lanAddress;
+    uint16_t port = 0;
+    std::string description;
+    uint32_t lease = 0;  // 0: without end
+};
+
+// What the game's mappings are called at the router: the next start finds
+// those an earlier run could not take away by it.
+extern const char kUpnpDescription[];
+// How many of the router's mappings the start looks through for them.
+constexpr int kUpnpEntriesLooked = 32;
 
 // UPnP's error for a router that takes only mappings without a lease.
 constexpr int kUpnpOnlyPermanentLeases = 725;
@@ -53,9 +67,15 @@ struct UpnpCalls {
     int (*addAnyMapping)(void* gateway, uint16_t outsidePort, uint16_t port, const std::string& lanAddress,
                          uint32_t lease, uint16_t* given);
     int (*deleteMapping)(void* gateway, uint16_t outsidePort);
+    // The router's TCP mapping at `index` (0, 1, ...): its outside port, the
+    // LAN address and port it goes to, its description and lease; an error
+    // past the last.
+    int (*mappingAt)(void* gateway, int index, UpnpEntry* entry);
     int (*addPinhole)(void* gateway, const std::string& address, uint16_t port, uint32_t lease, std::string* id);
     int (*updatePinhole)(void* gateway, const std::string& id, uint32_t lease);
     int (*deletePinhole)(void* gateway, const std::string& id);
+    // Starts the worker's thread; the tests hand in one the system refuses.
+    Worker::ThreadStart startThread = Worker::StartThread;
 };
 
 // The calls into miniupnpc.
@@ -76,10 +96,12 @@ public:
     UpnpMapping(const UpnpMapping&) = delete;
     UpnpMapping& operator=(const UpnpMapping&) = delete;
 
-    // Never waits. While wanted it asks for port once (with ipv4 false only
-    // for the IPv6 pinhole: another protocol mapped IPv4), renews at half
-    // time, and reports; once not wanted it takes the mapping and the pinhole
-    // away. A failure stays put until no longer wanted.
+    // Never waits. While wanted it asks for port once, renews at half time,
+    // and reports; once not wanted it takes the mapping and the pinhole away.
+    // ipv4 false: another protocol maps IPv4, so only the IPv6 pinhole is
+    // kept and an IPv4 mapping made meanwhile is taken away; true again
+    // (that mapping lapsed), the IPv4 mapping is asked for. A failure stays
+    // put until no longer wanted.
     ProtocolStatus Pulse(uint16_t port, bool wanted, MappingTime now, bool ipv4 = true);
 
     struct Shared;
@@ -87,6 +109,7 @@ public:
 private:
     struct Lane;
     void Take(MappingTime now);
+    bool Drop(Lane& lane, uint16_t port);
 
     // The IPv4 mapping's and the IPv6 pinhole's workers.
     std::unique_ptr<Lane> _ipv4;

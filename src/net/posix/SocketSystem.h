@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstddef>
 
+#include <arpa/inet.h>
 #include <fcntl.h>
 #include <netdb.h>
 #include <netinet/in.h>

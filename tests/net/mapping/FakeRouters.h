@@ -1,59 +1,61 @@
 #pragma once
 
-// Stand-ins for a home router's two protocols, behind the mapping's seams:
+// Stand-ins for a home router's protocols, behind the mapping's seams:
 // each answers as configured and writes down what it was asked.
 
-#include "net/mapping/NatPmpMapping.h"
+#include "net/mapping/PcpMapping.h"
 #include "net/mapping/UpnpMapping.h"
 
 #include <condition_variable>
 #include <deque>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <vector>
 
-// A NAT-PMP router's answer in a test's table: plain values (a table of
-// strings copied from other tables trips GCC's uninitialized-use warning),
-// made into a NatPmpAnswer when used.
-struct Answer {
-    NatPmpAnswer::Kind kind;
-    const char* address;
-    uint16_t outsidePort;
-    uint32_t lifetime;
-    ProtocolState failure;
-
-    NatPmpAnswer Made() const { return NatPmpAnswer{kind, address, outsidePort, lifetime, failure}; }
-};
-
-constexpr Answer Failed(ProtocolState why) {
-    return Answer{NatPmpAnswer::Failed, "", 0, 0, why};
-}
-constexpr Answer AddressIs(const char* address) {
-    return Answer{NatPmpAnswer::Address, address, 0, 0, ProtocolState::NoAnswer};
-}
-
-// NAT-PMP: each question is answered on the read after `readsBeforeAnswer`
-// empty reads, or never when `silent`.
-struct FakeNatPmp {
-    bool gateway = true;  // false: no default gateway to ask
-    bool silent = false;
+// A PCP router that falls back to NAT-PMP as configured, behind the socket
+// seam: it reads each request's bytes, writes down what was asked, and
+// answers with bytes of its own making on the socket's read after
+// `readsBeforeAnswer` empty reads.
+struct FakePcp {
+    bool gateway = true;    // false: no IPv4 default gateway
+    bool gateway6 = true;   // false: no IPv6 default gateway
+    bool silent = false;    // never answers
+    bool gone = false;      // nothing listens: every read says so
+    bool speaksPcp = true;  // false: NAT-PMP only, "unsupported version" to PCP
     int readsBeforeAnswer = 1;
-    NatPmpAnswer address{NatPmpAnswer::Address, "11.22.33.2"};
-    NatPmpAnswer mapping{NatPmpAnswer::Mapping, "", 0, 3600};  // outsidePort 0: the port asked for
-    NatPmpAnswer renewal{NatPmpAnswer::Mapping, "", 0, 3600};
+    std::string address = "11.22.33.2";  // the outside address
+    uint16_t outsidePort = 0;            // 0: the port asked for
+    uint32_t lifetime = 3600;            // granted; the request's when 0 is asked
+    uint8_t result = 0;                  // the answer's result code to a mapping
+    bool refuseDeletion = false;         // PCP: NOT_AUTHORIZED to a lifetime of 0
+    uint32_t epoch = 5000;               // the router's seconds since its start
+    // Datagrams that come before the next answer: a late answer, a stranger's.
+    std::deque<std::vector<uint8_t>> strays;
 
-    std::vector<std::string> asked;  // "address", "map PORT OUTSIDE LIFETIME"
-    int mappingsAsked = 0;
+    // "pcp PORT SUGGESTED LIFETIME" (IPv4), "pcp6 ..." (IPv6),
+    // "address", "map PORT SUGGESTED LIFETIME" (NAT-PMP).
+    std::vector<std::string> asked;
+    std::vector<PcpNonce> nonces;  // every PCP request's
     int opened = 0;
     int closed = 0;
+    int sent = 0;
 
     // Installs this router as the one the calls reach.
-    NatPmpCalls Calls();
+    PcpCalls Calls();
 
-    // Internal: the answer pending, and the reads left before it comes.
-    std::deque<NatPmpAnswer> pending;
-    int readsLeft = 0;
+    // Internal: each socket's answers pending, and the reads left before one.
+    struct Socket {
+        bool ipv6 = false;
+        std::deque<std::vector<uint8_t>> pending;
+        int readsLeft = 0;
+    };
+    Socket sockets[2];
 };
+
+// A thread start that fails as std::thread does when the system has no
+// thread to give.
+void RefuseThread(std::function<void()> body);
 
 // UPnP: called on the mapping's worker thread, so everything is under one
 // lock. `find` can be held until Release() to play a slow router.
@@ -66,9 +68,12 @@ struct FakeUpnp {
     uint16_t addAnyPort = 0;  // the port addAny gives
     int pinholeCode = 0;
     std::string pinholeId = "7";
-    bool holdFind = false;   // find waits until Release()
-    bool holdFind6 = false;  // the IPv6 find alone waits until Release()
-    bool holdAdd = false;    // adds wait until Release()
+    bool holdFind = false;           // find waits until Release()
+    bool holdFind4 = false;          // the IPv4 find alone waits until Release()
+    bool holdFind6 = false;          // the IPv6 find alone waits until Release()
+    std::vector<UpnpEntry> entries;  // the mappings the router lists (left by an earlier run)
+    bool refuseThreads = false;      // the system refuses the worker's thread, as under a thread limit
+    bool holdAdd = false;            // adds wait until Release()
 
     // Installs this router as the one the calls reach.
     UpnpCalls Calls();
@@ -78,12 +83,17 @@ struct FakeUpnp {
     std::vector<std::string> Asked();
     int Finds();
     bool GatewaysReleased();
+    // Every find has returned and every gateway found is let go: no worker
+    // is inside a call any more.
+    bool Idle();
     int Releases();
 
     std::mutex lock;
     std::condition_variable released;
     std::vector<std::string> asked;
     int finds = 0;
+    int findsDone = 0;
+    int listed = 0;
     int gatewaysOut = 0;
     int releases = 0;
 };

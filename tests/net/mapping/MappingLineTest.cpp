@@ -34,6 +34,8 @@ const LineCase kLines[] = {
      "Internet: 11.22.33.2:1"},
     {"no router", Result(MappingOutcome::NoRouter), "Internet: nenhum roteador respondeu."},
     {"refused", Result(MappingOutcome::Refused), "Internet: o roteador recusou abrir a porta."},
+    {"no thread to ask on", Result(MappingOutcome::NotStarted), "Internet: o sistema nao deixou consultar o roteador."},
+    {"port 0", Result(MappingOutcome::NoPort), "Internet: porta 0 em PORTA.txt, nada pedido ao roteador."},
     {"carrier-grade NAT", Result(MappingOutcome::NotPublic, "100.64.0.2"),
      "Internet: NAT da operadora, sem acesso de fora."},
     {"carrier-grade NAT, top of the range", Result(MappingOutcome::NotPublic, "100.127.255.254"),
@@ -102,12 +104,41 @@ const AddressCase kAddresses[] = {
     {"1..2.3", false},
     {"1111.2.3.4", false},
     {"a.b.c.d", false},
+    // Leading zeros: octal to getaddrinfo (011.022.033.044 is 9.18.27.36).
+    {"011.022.033.044", false},
+    {"11.22.33.044", false},
+    {"11.022.33.44", false},
+    {"00.1.2.3", false},
+    {"11.22.33.0", true},
 };
 
 TEST(OutsideAddress, OnlyPublicIPv4Counts) {
     for (const AddressCase& c : kAddresses) {
         SCOPED_TRACE(c.address);
         EXPECT_EQ(c.isPublic, IsPublicIPv4(c.address));
+    }
+}
+
+// The one form shown and linked: written again from the octets, or nothing.
+TEST(OutsideAddress, OnlyTheCanonicalFormIsWrittenAgain) {
+    const struct {
+        const char* given;
+        const char* written;
+    } cases[] = {
+        {"11.22.33.2", "11.22.33.2"},
+        {"0.0.0.0", "0.0.0.0"},
+        {"255.255.255.255", "255.255.255.255"},
+        {"011.022.033.044", ""},
+        {"0x7f.0.0.1", ""},
+        {"2130706433", ""},
+        {"127.1", ""},
+        {" 11.22.33.2", ""},
+        {"11.22.33.2\n", ""},
+        {"", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.given);
+        EXPECT_EQ(c.written, CanonicalIPv4(c.given));
     }
 }
 

@@ -3,6 +3,7 @@
 // answer, and returns at once even while the router takes its time.
 
 #include "net/mapping/FakeRouters.h"
+#include "net/mapping/MappingLine.h"
 
 #include <gtest/gtest.h>
 
@@ -110,6 +111,44 @@ TEST(UpnpMapping, RouterThatTakesOnlyLeasesWithoutEndIsAskedAgainWithout) {
     RemoveAll(mapping, MappingTime{});
 }
 
+// A mapping without end is told as such: if the game cannot take it away, it stays.
+TEST(UpnpMapping, AMappingWithoutEndIsSaidSo) {
+    FakeUpnp router;
+    router.addCodes = {kUpnpOnlyPermanentLeases};
+    UpnpMapping mapping(router.Calls(), "");
+    const ProtocolStatus status = PulseWhile(mapping, MappingTime{}, ProtocolState::Asking);
+    EXPECT_TRUE(status.permanent);
+    MappingResult result;
+    result.outcome = MappingOutcome::Mapped;
+    result.outsideAddress = "11.22.33.2";
+    result.outsidePort = kPort;
+    result.permanent = status.permanent;
+    EXPECT_EQ("Internet: 11.22.33.2:5000 (sem prazo no roteador)", MappingLine(result));
+    RemoveAll(mapping, MappingTime{});
+}
+
+// What an earlier run left at the router (its removal stalled at the end,
+// or a mapping without end it could not take away) goes before the new
+// mapping is asked: the game's description, this computer, this port or no
+// lease. Another computer's, another program's and another port's with a
+// lease stay.
+TEST(UpnpMapping, WhatAnEarlierRunLeftIsTakenAwayFirst) {
+    FakeUpnp router;
+    router.entries = {
+        {5000, "192.168.77.10", 5000, "Kestrova", 3000},  // this port, left by a stalled removal
+        {6000, "192.168.77.10", 6000, "Kestrova", 0},     // another port, without end
+        {7000, "192.168.77.10", 7000, "Kestrova", 3000},  // another port with a lease: may be another server's
+        {5001, "192.168.77.20", 5000, "Kestrova", 0},     // another computer's
+        {5002, "192.168.77.10", 5000, "Other game", 0},   // another program's
+    };
+    UpnpMapping mapping(router.Calls(), "");
+    EXPECT_EQ(ProtocolState::Mapped, PulseWhile(mapping, MappingTime{}, ProtocolState::Asking).state);
+    const std::vector<std::string> asked{"find ipv4 2000", "delete 5000", "delete 6000",
+                                         "add 5000 5000 192.168.77.10 3600"};
+    EXPECT_EQ(asked, router.Asked());
+    RemoveAll(mapping, MappingTime{});
+}
+
 TEST(UpnpMapping, PortTakenByAnotherComputerGetsAnotherOutsidePort) {
     FakeUpnp router;
     router.addCodes = {kUpnpConflictInMapping};
@@ -199,6 +238,41 @@ TEST(UpnpMapping, RenewsAtHalfTime) {
     PulseUntilAsked(mapping, router, mapped + seconds(3600), 4);
     EXPECT_EQ(4u, router.Asked().size());
     RemoveAll(mapping, MappingTime{});
+}
+
+// The router's outside address changes (its provider gave it another): the
+// renewal reads it again and the line follows; an address no longer public,
+// or no longer canonical, is no way in.
+TEST(UpnpMapping, AChangedOutsideAddressIsFollowedAtTheRenewal) {
+    const struct {
+        const char* now;
+        ProtocolState state;
+        const char* shown;
+    } cases[] = {
+        {"11.22.33.9", ProtocolState::Mapped, "11.22.33.9"},
+        {"100.64.0.2", ProtocolState::NotPublic, "100.64.0.2"},
+        {"011.022.033.044", ProtocolState::NotPublic, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.now);
+        FakeUpnp router;
+        UpnpMapping mapping(router.Calls(), "");
+        const MappingTime mapped{};
+        EXPECT_EQ("11.22.33.2", PulseWhile(mapping, mapped, ProtocolState::Asking).outsideAddress);
+        {
+            std::lock_guard<std::mutex> hold(router.lock);
+            router.outside = c.now;
+        }
+        PulseUntilAsked(mapping, router, mapped + seconds(1800), 3);
+        ProtocolStatus status = mapping.Pulse(kPort, true, mapped + seconds(1800));
+        for (int i = 0; i < 1000 && status.outsideAddress == "11.22.33.2"; ++i) {
+            std::this_thread::sleep_for(milliseconds(1));
+            status = mapping.Pulse(kPort, true, mapped + seconds(1800));
+        }
+        EXPECT_EQ(c.state, status.state);
+        EXPECT_EQ(c.shown, status.outsideAddress);
+        RemoveAll(mapping, MappingTime{});
+    }
 }
 
 TEST(UpnpMapping, RenewalRefusedUntilTheLeaseRunsOut) {

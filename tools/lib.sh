@@ -44,7 +44,7 @@
 #             find_sfml_source     KESTROVA_SFML_SOURCE, or the copy in
 #                                  THIRD_PARTY; exported; fails without either
 #             openal_source, miniupnpc_source
-#                                  KESTROVA_OPENAL_SOURCE (_MINIUPNPC_, _NATPMP_),
+#                                  KESTROVA_OPENAL_SOURCE (_MINIUPNPC_),
 #                                  or the archive beside SFML's source, or in
 #                                  THIRD_PARTY
 # Version     project_version      the version in CMakeLists.txt's project()

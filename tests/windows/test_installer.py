@@ -29,7 +29,7 @@ INSTALLED = {
     "y2k.ttf", "hit.wav", "PORTA.txt", "README.txt", "Hospedar pela internet.cmd",
     "licenses/README.txt", "licenses/Kestrova.txt", "licenses/SFML.txt", "licenses/OpenAL-Soft.txt",
     "licenses/OpenAL-Soft-COPYING.txt", "licenses/FreeType.txt", "licenses/ogg-vorbis.txt", "licenses/FLAC.txt",
-    "licenses/y2k.ttf.txt", "licenses/mingw-w64.txt", "licenses/miniupnpc.txt", "licenses/libnatpmp.txt",
+    "licenses/y2k.ttf.txt", "licenses/mingw-w64.txt", "licenses/miniupnpc.txt",
 }
 # Start menu entry: (program, arguments).
 ENTRIES = {

@@ -19,7 +19,9 @@ class Bench:
 
     def __init__(self, name):
         self.name = name
-        self.log_dir = os.path.join(build_dir(), "e2e-logs", name)
+        # Under ctest, within the test's own folder: two tests may run the same
+        # Python test (a Linux and a Windows build) side by side.
+        self.log_dir = os.path.join(build_dir(), "e2e-logs", os.environ.get("KESTROVA_TEST_NAME", ""), name)
         shutil.rmtree(self.log_dir, ignore_errors=True)
         os.makedirs(self.log_dir)
         self._cleanups = []

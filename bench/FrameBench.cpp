@@ -29,9 +29,9 @@ sf::RenderTexture* Target() {
 // the paddles and the ball, which add themselves.
 void CollectCells(Field& field, CellBatch& cells) {
     AddBorder(cells);
-    field.GetClientPad().Draw(cells);
-    field.GetServerPad().Draw(cells);
-    field.GetPeggle().Draw(cells);
+    field.GetMatch().GetClientPad().Draw(cells);
+    field.GetMatch().GetServerPad().Draw(cells);
+    field.GetMatch().GetPeggle().Draw(cells);
 }
 
 enum class Way { Rectangles, Quads, Runs };

@@ -4,20 +4,12 @@
 #include "game/StopSignals.h"
 #include "net/Cliente.h"
 #include "net/Servidor.h"
-#include "pieces/ClientPad.h"
-#include "pieces/Peggle.h"
-#include "pieces/ServerPad.h"
-#include "screen/Grid.h"
 #include "screen/Media.h"
 
 #include <cstdio>
+#include <utility>
 
 namespace {
-
-const sf::Vector2i kClientPadStart(2, 32);
-const sf::Vector2i kServerPadStart(97, 32);
-const sf::Vector2i kBallStart(50, 37);
-constexpr int kWinningScore = 10;
 
 const char* const kClienteDesconectou = "O CLIENTE desconectou-se.\r\n\r\n     O jogo sera encerrado...";
 const char* const kSemServidor = "Nao ha SERVIDOR conectado.\r\n\r\n     O jogo sera encerrado...";
@@ -41,9 +33,9 @@ Field::Field(GameWindow& window, int amIServer) : Field(static_cast<sf::RenderTa
 }
 
 Field::Field(sf::RenderTarget& target, int amIServer)
-    : _clientPad(std::make_unique<ClientPad>(kClientPadStart, sf::Color::Cyan)),
-      _serverPad(std::make_unique<ServerPad>(kServerPadStart, sf::Color::Green)),
-      _peggle(std::make_unique<Peggle>(kBallStart)),  // before the font: its diagnostic comes first
+    : _hitSound([this] { _speaker.Play(); }),
+      // The ball plays through the field, so a test can count its sounds after the ball is made.
+      _match([this] { _hitSound(); }, ClockSeededRandom()),
       _rw(target),
       _screen(nullptr),
       _window(nullptr),
@@ -186,9 +178,9 @@ void Field::Draw() {
     _rw.clear(sf::Color::Black);
     _cells.Clear();
     DrawLimits();
-    _clientPad->Draw(_cells);
-    _serverPad->Draw(_cells);
-    _peggle->Draw(_cells);
+    _match.GetClientPad().Draw(_cells);
+    _match.GetServerPad().Draw(_cells);
+    _match.GetPeggle().Draw(_cells);
     DrawCellsAndTexts();
 }
 
@@ -219,94 +211,40 @@ HeldKeys Field::ReadKeys() const {
     return HeldKeys();
 }
 
+// The rules are the match's: the field hands it the keys, shows its scores
+// and ends its loop when the match is over.
 void Field::Update() {
     const HeldKeys keys = ReadKeys();
     _keyWatch.FrameRead();
-    if (_amIServer) {
-        UpdateServer(keys);
-    } else {
-        _acaoCliente = 0;
-        if (keys.up)
-            _acaoCliente = 1;
-        else if (keys.down)
-            _acaoCliente = -1;
-    }
+    if (_amIServer)
+        _match.UpdateServer(keys);
+    else
+        _match.UpdateClient(keys);
     UpdateScoreTexts();
-    if (_nClientScore == kWinningScore || _nServerScore == kWinningScore) EndGame();
-}
-
-void Field::UpdateServer(const HeldKeys& keys) {
-    _hadBip = 0;
-    if (!_peggle->IsMoving() && keys.space) _peggle->Start();
-
-    const int x = _peggle->GetPosition().x;
-    if (x < 0 || x > kColumns - 1) {
-        if (x < 0)
-            _nServerScore += 1;
-        else
-            _nClientScore += 1;
-        _peggle->Reset();
-        _clientPad->Reset();
-        _serverPad->Reset();
-    } else if (_peggle->GetVelocity().x > 0) {
-        _hadBip = PeggleHit_SP();
-    } else {
-        _hadBip = PeggleHit_CP();
-    }
-
-    // The client's paddle moves in every frame, even the one that scores.
-    _clientPad->Update(_acaoCliente);
-    if (keys.up)
-        _serverPad->MoveUp();
-    else if (keys.down)
-        _serverPad->MoveDown();
+    if (_match.IsOver()) EndGame();
 }
 
 int Field::PeggleHit_CP() {
-    return PeggleHit(*_clientPad, -1);
+    return _match.PeggleHit_CP();
 }
 
 int Field::PeggleHit_SP() {
-    return PeggleHit(*_serverPad, 1);
-}
-
-// The ball's step against one paddle; `toward` is the paddle's side, -1 for
-// the client's on the left, 1 for the server's on the right.
-int Field::PeggleHit(const Pad& pad, int toward) {
-    const sf::Vector2i p = pad.GetPosition();
-    const sf::Vector2i b = _peggle->GetPosition();
-    const sf::Vector2i v = _peggle->GetVelocity();
-
-    // The ball would enter the paddle's column during this step: put it beside
-    // the paddle instead. This is no ball step, so the warm-up neither waits nor counts.
-    const sf::Vector2i ahead = b + sf::Vector2i(toward, v.y);
-    if (b.x + 2 * toward == p.x && pad.IsHitAt(ahead)) {
-        _peggle->SetPosition(sf::Vector2i(p.x - toward, b.y + v.y));
-        _peggle->SetVelocity(sf::Vector2i(v.x, pad.GetHitVelocity(ahead)));
-        _peggle->ReflectH();
-        return 1;
-    }
-    if (b.x + toward == p.x && pad.IsHitAt(b)) {
-        _peggle->SetVelocity(sf::Vector2i(v.x, pad.GetHitVelocity(b)));
-        _peggle->ReflectH();
-        _peggle->Update();
-        return 1;
-    }
-    _peggle->Update();
-    return 0;
+    return _match.PeggleHit_SP();
 }
 
 void Field::UpdateScoreTexts() {
     // Called every frame, but the scores change a few times a game: rebuilding
     // both texts (two strings, each widened for the text) only then spares
     // every other frame the work.
-    if (_scoreTextsSet && _textClientScore == _nClientScore && _textServerScore == _nServerScore) return;
-    _szServerScore = "Score: " + Int2Txt(_nServerScore);
-    _szClientScore = "Score: " + Int2Txt(_nClientScore);
+    const int client = _match.GetClientScore();
+    const int server = _match.GetServerScore();
+    if (_scoreTextsSet && _textClientScore == client && _textServerScore == server) return;
+    _szServerScore = "Score: " + Int2Txt(server);
+    _szClientScore = "Score: " + Int2Txt(client);
     _sfClientScore.setString(_szClientScore);
     _sfServerScore.setString(_szServerScore);
-    _textClientScore = _nClientScore;
-    _textServerScore = _nServerScore;
+    _textClientScore = client;
+    _textServerScore = server;
     _scoreTextsSet = true;
 }
 
@@ -315,20 +253,21 @@ void Field::EndGame() {
 }
 
 std::string Field::GerarMensagemCliente() const {
-    return BuildActionMessage(_acaoCliente);
+    return BuildActionMessage(_match.GetAcaoCliente());
 }
 
 std::string Field::GerarMensagemServidor() const {
-    const sf::Vector2i cp = _clientPad->GetPosition();
-    const sf::Vector2i sp = _serverPad->GetPosition();
-    const sf::Vector2i pg = _peggle->GetPosition();
-    return BuildStateMessage(WireState{cp.x, cp.y, sp.x, sp.y, pg.x, pg.y, _nClientScore, _nServerScore, _hadBip});
+    const sf::Vector2i cp = _match.GetClientPad().GetPosition();
+    const sf::Vector2i sp = _match.GetServerPad().GetPosition();
+    const sf::Vector2i pg = _match.GetPeggle().GetPosition();
+    return BuildStateMessage(WireState{cp.x, cp.y, sp.x, sp.y, pg.x, pg.y, _match.GetClientScore(),
+                                       _match.GetServerScore(), _match.GetHadBip()});
 }
 
 // Anything but a number, including one too large for an int, is no action. A
 // move that came in the same read as another is kept for the next frame.
 void Field::ProcessarRespostaCliente(const std::string& text) {
-    _acaoCliente = _actions.Take(text);
+    _match.SetAcaoCliente(_actions.Take(text));
 }
 
 // A cut-off or misaligned text is skipped; positions and scores are shown as
@@ -354,55 +293,31 @@ void Field::ApplyState(const WireState& state) {
     SetPosition_PG(sf::Vector2i(state.ballX, state.ballY));
     SetClientScore(state.clientScore);
     SetServerScore(state.serverScore);
-    if (state.hit != 0) _peggle->PlayHitSound();
+    if (state.hit != 0) _match.GetPeggle().PlayHitSound();
 }
 
 void Field::SetPosition_CP(sf::Vector2i pos) {
-    _clientPad->SetPosition(pos);
+    _match.GetClientPad().SetPosition(pos);
 }
 
 void Field::SetPosition_SP(sf::Vector2i pos) {
-    _serverPad->SetPosition(pos);
+    _match.GetServerPad().SetPosition(pos);
 }
 
 void Field::SetPosition_PG(sf::Vector2i pos) {
-    _peggle->SetPosition(pos);
+    _match.GetPeggle().SetPosition(pos);
 }
 
 void Field::SetClientScore(int score) {
-    _nClientScore = score;
+    _match.SetClientScore(score);
 }
 
 void Field::SetServerScore(int score) {
-    _nServerScore = score;
+    _match.SetServerScore(score);
 }
 
-const ClientPad& Field::GetClientPad() const {
-    return *_clientPad;
-}
-
-const ServerPad& Field::GetServerPad() const {
-    return *_serverPad;
-}
-
-Peggle& Field::GetPeggle() {
-    return *_peggle;
-}
-
-int Field::GetClientScore() const {
-    return _nClientScore;
-}
-
-int Field::GetServerScore() const {
-    return _nServerScore;
-}
-
-int Field::GetHadBip() const {
-    return _hadBip;
-}
-
-int Field::GetAcaoCliente() const {
-    return _acaoCliente;
+Match& Field::GetMatch() {
+    return _match;
 }
 
 bool Field::IsGameRunning() const {
@@ -423,6 +338,10 @@ const sf::Text& Field::GetServerScoreText() const {
 
 void Field::SetKeySource(const HeldKeys* keys) {
     _injectedKeys = keys;
+}
+
+void Field::SetHitSound(HitSound sound) {
+    _hitSound = std::move(sound);
 }
 
 void Field::SetNoticeSeam(NoticeSeam seam) {

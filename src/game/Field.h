@@ -1,5 +1,7 @@
 #pragma once
 
+#include "game/HitSpeaker.h"
+#include "game/Match.h"
 #include "game/Notices.h"
 #include "game/Opening.h"
 #include "net/ActionQueue.h"
@@ -18,15 +20,13 @@
 #include <memory>
 #include <string>
 
-class Pad;
-class ClientPad;
-class ServerPad;
-class Peggle;
 class GameWindow;
 
-// The playing field: owns the paddles, the ball, the scores and the texts, and
-// runs one whole game. `amIServer` is the build role: 1 for the server, which
-// simulates everything, 0 for the client, which only sends its paddle action.
+// The playing field: runs one whole game, its loop, its window, its drawing
+// and its exchange, and asks its match (the paddles, the ball and the scores)
+// what each frame decides. `amIServer` is the build role: 1 for the server,
+// which simulates everything, 0 for the client, which only sends its paddle
+// action.
 class Field {
 public:
     Field(GameWindow& window, int amIServer);
@@ -49,6 +49,7 @@ public:
     void Update();
     void UpdateScoreTexts();
     void EndGame();
+    // The match's, asked by the field: the ball's step against each paddle.
     int PeggleHit_CP();
     int PeggleHit_SP();
 
@@ -65,22 +66,17 @@ public:
     void SetClientScore(int score);
     void SetServerScore(int score);
 
-    // Read access for tests and benchmarks.
-    const ClientPad& GetClientPad() const;
-    const ServerPad& GetServerPad() const;
-    Peggle& GetPeggle();
-    int GetClientScore() const;
-    int GetServerScore() const;
-    int GetHadBip() const;
-    int GetAcaoCliente() const;
+    // Access for tests and benchmarks.
+    Match& GetMatch();
     bool IsGameRunning() const;
     const std::string& GetMensagemGeral() const;
     const sf::Text& GetClientScoreText() const;
     const sf::Text& GetServerScoreText() const;
 
-    // Seams for tests and benchmarks: where keys come from, what a notice's
-    // pause does.
+    // Seams for tests and benchmarks: where keys come from, where the hit
+    // sound goes, what a notice's pause does.
     void SetKeySource(const HeldKeys* keys);
+    void SetHitSound(HitSound sound);
     void SetNoticeSeam(NoticeSeam seam);
 
 private:
@@ -92,14 +88,12 @@ private:
     void EndWithNotice(const char* notice);
     void SetMensagemGeral(const std::string& text);
     HeldKeys ReadKeys() const;
-    void UpdateServer(const HeldKeys& keys);
-    int PeggleHit(const Pad& pad, int toward);
     void DrawCellsAndTexts();
     void ApplyState(const WireState& state);
 
-    std::unique_ptr<ClientPad> _clientPad;
-    std::unique_ptr<ServerPad> _serverPad;
-    std::unique_ptr<Peggle> _peggle;
+    HitSpeaker _speaker;  // before the font: its diagnostic comes first
+    HitSound _hitSound;   // the speaker, unless a test counts
+    Match _match;
     sf::RenderTarget& _rw;
     GameWindow* _screen;        // null when drawing offscreen
     sf::RenderWindow* _window;  // the screen's window, or null
@@ -113,10 +107,6 @@ private:
     std::string _szServerScore;
     std::string _szClientScore;
     std::string _szMensagemGeral;
-    int _nClientScore = 0;
-    int _nServerScore = 0;
-    int _hadBip = 0;
-    int _acaoCliente = 0;
     ActionQueue _actions;  // the server's: what each frame's read brought
     int _amIServer;
 

@@ -2,42 +2,11 @@
 
 #include "screen/Cells.h"
 #include "screen/Grid.h"
-#include "screen/Media.h"
 
-#include <cstdio>
-#include <cstdlib>
-#include <ctime>
+#include <utility>
 
-namespace {
-
-void PlayOnSpeaker(sf::Sound& sound) {
-    sound.play();
-}
-
-// Seeded with the clock on every serve, so each rally starts its own way.
-void SeedWithClock() {
-    std::srand(static_cast<unsigned>(std::time(nullptr)));
-}
-
-int DrawFromC() {
-    return std::rand();
-}
-}  // namespace
-
-ServeRandom ClockSeededRandom() {
-    return ServeRandom{SeedWithClock, DrawFromC};
-}
-
-// A sound is made with its buffer; loading the buffer afterwards reaches the sound too.
-Peggle::Peggle(sf::Vector2i pos)
-    : _pos(pos), _vel(0, 0), _posReset(pos), _soundHit(_soundBuffer), _playHit(PlayOnSpeaker) {
-    if (!_soundBuffer.loadFromFile("hit.wav")) {
-        std::printf("Nao foi possivel carregar som hit.wav\n\n");
-        std::fflush(stdout);
-    }
-    _soundHit.setBuffer(_soundBuffer);
-    SetLooping(_soundHit, false);
-}
+Peggle::Peggle(sf::Vector2i pos, HitSound hitSound, ServeRandom random)
+    : _pos(pos), _vel(0, 0), _posReset(pos), _playHit(std::move(hitSound)), _random(random) {}
 
 sf::Vector2i Peggle::GetPosition() const {
     return _pos;
@@ -113,7 +82,7 @@ void Peggle::ReflectH() {
 }
 
 void Peggle::PlayHitSound() {
-    _playHit(_soundHit);
+    if (_playHit) _playHit();
 }
 
 void Peggle::Reset() {
@@ -125,12 +94,4 @@ void Peggle::Reset() {
 
 void Peggle::Draw(CellBatch& cells) const {
     cells.Add(static_cast<float>(_pos.x), static_cast<float>(_pos.y), sf::Color::Yellow);
-}
-
-void Peggle::SetHitSoundPlayer(HitSoundPlayer player) {
-    _playHit = player;
-}
-
-void Peggle::SetServeRandom(ServeRandom random) {
-    _random = random;
 }

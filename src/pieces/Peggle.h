@@ -1,13 +1,13 @@
 #pragma once
 
-#include <SFML/Audio/Sound.hpp>
-#include <SFML/Audio/SoundBuffer.hpp>
 #include <SFML/System/Vector2.hpp>
+
+#include <functional>
 
 class CellBatch;
 
-// How the ball makes its hit sound; tests hand in a counter instead of a speaker.
-using HitSoundPlayer = void (*)(sf::Sound& sound);
+// How the ball makes its hit sound: the game plays "hit.wav", tests count.
+using HitSound = std::function<void()>;
 
 // Where a serve's random numbers come from: `seed` once at every serve, then
 // `draw` three times. The game seeds the C library's generator with the clock;
@@ -16,15 +16,15 @@ struct ServeRandom {
     void (*seed)();
     int (*draw)();
 };
-ServeRandom ClockSeededRandom();
 
 // The ball: one cell moving by whole cells per step, bouncing off the top and
-// bottom walls, with a slow warm-up at the start of every rally.
+// bottom walls, with a slow warm-up at the start of every rally. What it does
+// against the paddles and the points is the match's.
 class Peggle {
 public:
     static constexpr int kWarmUpSkips = 25;
 
-    explicit Peggle(sf::Vector2i pos);
+    Peggle(sf::Vector2i pos, HitSound hitSound, ServeRandom random);
 
     sf::Vector2i GetPosition() const;
     void SetPosition(sf::Vector2i pos);
@@ -42,19 +42,14 @@ public:
     void Reset();
     void Draw(CellBatch& cells) const;
 
-    void SetHitSoundPlayer(HitSoundPlayer player);
-    void SetServeRandom(ServeRandom random);
-
 private:
     bool _moving = false;
     const int _horizontalVel = 2;
     sf::Vector2i _pos;
     sf::Vector2i _vel;
     sf::Vector2i _posReset;
-    sf::SoundBuffer _soundBuffer;
-    sf::Sound _soundHit;
     int _warmUpDelay = kWarmUpSkips;
     int _loopCounter = 0;
-    HitSoundPlayer _playHit;
-    ServeRandom _random = ClockSeededRandom();
+    HitSound _playHit;
+    ServeRandom _random;
 };

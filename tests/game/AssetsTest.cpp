@@ -1,5 +1,5 @@
 #include "game/Field.h"
-#include "pieces/Peggle.h"
+#include "game/Match.h"
 #include "support/HeadlessTarget.h"
 #include "support/WorkDirTest.h"
 
@@ -28,7 +28,7 @@ TEST_F(MissingAssets, BothMissingSoundLineComesBeforeFontLineAndTheFieldWorks) {
     keys.space = true;
     field.SetKeySource(&keys);
     field.Update();
-    EXPECT_TRUE(field.GetPeggle().IsMoving());
+    EXPECT_TRUE(field.GetMatch().GetPeggle().IsMoving());
 }
 
 TEST_F(MissingAssets, OnlyTheMissingOneIsReported) {

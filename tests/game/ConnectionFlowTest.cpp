@@ -169,7 +169,7 @@ TEST_P(ConnectionFlowTest, NoticesPauseAndWire) {
     keys.up = !c.amIServer;  // the client's action on the wire is then 1
     auto field = std::make_unique<Field>(target, c.amIServer);
     field->SetKeySource(&keys);
-    field->GetPeggle().SetHitSoundPlayer(HitSounds::Record);
+    field->SetHitSound(HitSounds::Record);
     field->SetNoticeSeam(RecordingNotices());
 
     std::uint16_t port = 0;
@@ -224,9 +224,9 @@ TEST_P(ConnectionFlowTest, NoticesPauseAndWire) {
     }
     const bool gameEnded = !field->IsGameRunning();
     const std::string left = field->GetMensagemGeral();
-    const int clientScore = field->GetClientScore();
-    const int serverScore = field->GetServerScore();
-    const int action = field->GetAcaoCliente();
+    const int clientScore = field->GetMatch().GetClientScore();
+    const int serverScore = field->GetMatch().GetServerScore();
+    const int action = field->GetMatch().GetAcaoCliente();
     field.reset();  // closes the connection, which ends the peer's reading
     peer.join();
     if (held != kInvalidSocket) CloseSocket(held);

@@ -133,9 +133,9 @@ void DrawPlainFrame(Field& field, bool initial, sf::RenderTarget& target, bool t
     CellBatch cells;
     AddBorder(cells);
     if (!initial) {
-        field.GetClientPad().Draw(cells);
-        field.GetServerPad().Draw(cells);
-        field.GetPeggle().Draw(cells);
+        field.GetMatch().GetClientPad().Draw(cells);
+        field.GetMatch().GetServerPad().Draw(cells);
+        field.GetMatch().GetPeggle().Draw(cells);
     }
     target.clear(sf::Color::Black);
     DrawEachCell(cells, target);
@@ -149,7 +149,7 @@ class DrawingFields : public Drawing, public testing::WithParamInterface<FieldCa
 TEST_P(DrawingFields, FrameIsPixelIdenticalToRectangles) {
     const FieldCase& c = GetParam();
     Field field(Target(), 1);
-    field.GetPeggle().SetHitSoundPlayer(HitSounds::Record);
+    field.SetHitSound(HitSounds::Record);
     field.SetPosition_CP(c.clientPad);
     field.SetPosition_SP(c.serverPad);
     field.SetPosition_PG(c.ball);
@@ -274,7 +274,7 @@ TEST_F(Drawing, WithoutTheFontTheFieldIsStillDrawn) {
     Field field(Target(), 1);
     const std::string said = testing::internal::GetCapturedStdout();
     EXPECT_NE(std::string::npos, said.find("Nao foi possivel carregar fonte y2k.ttf\n\n")) << said;
-    field.GetPeggle().SetHitSoundPlayer(HitSounds::Record);
+    field.SetHitSound(HitSounds::Record);
     field.SetClientScore(3);
     field.SetServerScore(10);
     field.UpdateScoreTexts();

@@ -1,9 +1,7 @@
 #pragma once
 
 #include "game/Field.h"
-#include "pieces/ClientPad.h"
-#include "pieces/Peggle.h"
-#include "pieces/ServerPad.h"
+#include "game/Match.h"
 #include "support/HeadlessTarget.h"
 #include "support/HitSounds.h"
 
@@ -14,11 +12,11 @@ class FieldFixture : public testing::Test {
 protected:
     explicit FieldFixture(int amIServer = 1) : field(target, amIServer) {
         field.SetKeySource(&keys);
-        field.GetPeggle().SetHitSoundPlayer(HitSounds::Record);
+        field.SetHitSound(HitSounds::Record);
         HitSounds::Count() = 0;
     }
 
-    Peggle& Ball() { return field.GetPeggle(); }
+    Peggle& Ball() { return match.GetPeggle(); }
 
     // Puts the ball somewhere with a velocity but not serving, so no warm-up applies.
     void PlaceBall(sf::Vector2i pos, sf::Vector2i vel) {
@@ -29,4 +27,5 @@ protected:
     HeadlessTarget target;
     HeldKeys keys;
     Field field;
+    Match& match = field.GetMatch();  // what the field plays
 };

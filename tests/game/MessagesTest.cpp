@@ -12,9 +12,9 @@ using V = sf::Vector2i;
 
 TEST_F(FieldFixture, ActionReadReplacesTheLastOne) {
     field.ProcessarRespostaCliente("-1\r\n0\r\n");
-    EXPECT_EQ(field.GetAcaoCliente(), -1);
+    EXPECT_EQ(match.GetAcaoCliente(), -1);
     field.ProcessarRespostaCliente("up\r\n");  // a stale action must not survive a bad text
-    EXPECT_EQ(field.GetAcaoCliente(), 0);
+    EXPECT_EQ(match.GetAcaoCliente(), 0);
 }
 
 // Two moves the network let through together: the paddle takes both, one a frame.
@@ -23,7 +23,7 @@ TEST_F(FieldFixture, MoveThatCameWithAnotherMovesThePaddleNextFrame) {
     field.Update();
     field.ProcessarRespostaCliente("0\r\n");
     field.Update();
-    EXPECT_EQ(field.GetClientPad().GetPosition(), V(2, 34));
+    EXPECT_EQ(match.GetClientPad().GetPosition(), V(2, 34));
 }
 
 class StateMessages : public FieldFixture {
@@ -31,22 +31,22 @@ protected:
     StateMessages() : FieldFixture(0) {}
 
     void ExpectStartState() {
-        EXPECT_EQ(field.GetClientPad().GetPosition(), V(2, 32));
-        EXPECT_EQ(field.GetServerPad().GetPosition(), V(97, 32));
+        EXPECT_EQ(match.GetClientPad().GetPosition(), V(2, 32));
+        EXPECT_EQ(match.GetServerPad().GetPosition(), V(97, 32));
         EXPECT_EQ(Ball().GetPosition(), V(50, 37));
-        EXPECT_EQ(field.GetClientScore(), 0);
-        EXPECT_EQ(field.GetServerScore(), 0);
+        EXPECT_EQ(match.GetClientScore(), 0);
+        EXPECT_EQ(match.GetServerScore(), 0);
         EXPECT_EQ(HitSounds::Count(), 0);
     }
 };
 
 TEST_F(StateMessages, WholeStatePlacesEveryPieceAndPlaysTheHitOnce) {
     field.ProcessarRespostaServidor("3,40,97,30,60,41,2,5,1,666\r\n");
-    EXPECT_EQ(field.GetClientPad().GetPosition(), V(3, 40));
-    EXPECT_EQ(field.GetServerPad().GetPosition(), V(97, 30));
+    EXPECT_EQ(match.GetClientPad().GetPosition(), V(3, 40));
+    EXPECT_EQ(match.GetServerPad().GetPosition(), V(97, 30));
     EXPECT_EQ(Ball().GetPosition(), V(60, 41));
-    EXPECT_EQ(field.GetClientScore(), 2);
-    EXPECT_EQ(field.GetServerScore(), 5);
+    EXPECT_EQ(match.GetClientScore(), 2);
+    EXPECT_EQ(match.GetServerScore(), 5);
     EXPECT_EQ(HitSounds::Count(), 1);
 }
 
@@ -67,8 +67,8 @@ TEST_F(StateMessages, OfTwoStatesTheOlderUnlessTheNewerEndsTheGame) {
     };
     for (const Case& c : cases) {
         field.ProcessarRespostaServidor(c.text);
-        EXPECT_EQ(field.GetClientScore(), c.clientScore) << c.name;
-        EXPECT_EQ(field.GetServerScore(), c.serverScore) << c.name;
+        EXPECT_EQ(match.GetClientScore(), c.clientScore) << c.name;
+        EXPECT_EQ(match.GetServerScore(), c.serverScore) << c.name;
         EXPECT_EQ(Ball().GetPosition(), c.ball) << c.name;
     }
 }
@@ -86,10 +86,10 @@ TEST_F(StateMessages, AnyNonZeroHitFlagPlaysTheSound) {
 
 TEST_F(StateMessages, ValuesAreTakenWithoutRangeChecks) {
     field.ProcessarRespostaServidor("-2,32,97,32,101,37,-7,2147483647,0,666\r\n");
-    EXPECT_EQ(field.GetClientPad().GetPosition(), V(-2, 32));
+    EXPECT_EQ(match.GetClientPad().GetPosition(), V(-2, 32));
     EXPECT_EQ(Ball().GetPosition(), V(101, 37));
-    EXPECT_EQ(field.GetClientScore(), -7);
-    EXPECT_EQ(field.GetServerScore(), INT_MAX);
+    EXPECT_EQ(match.GetClientScore(), -7);
+    EXPECT_EQ(match.GetServerScore(), INT_MAX);
 }
 
 TEST_F(StateMessages, TextWithoutTheCheckValueChangesNothing) {

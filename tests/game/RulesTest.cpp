@@ -1,13 +1,51 @@
 #include "FieldFixture.h"
+#include "game/Match.h"
+#include "support/HitSounds.h"
 #include "support/ServeDraws.h"
 
+#include <gtest/gtest.h>
+
+#include <ctime>
+#include <string>
 #include <vector>
 
 namespace {
 
 using V = sf::Vector2i;
 
-class Rules : public FieldFixture {};
+// The pieces, the scores and the hit flag, in the order of the state message.
+std::string StateOf(const Match& match) {
+    std::string text;
+    for (const V& at :
+         {match.GetClientPad().GetPosition(), match.GetServerPad().GetPosition(), match.GetPeggle().GetPosition()})
+        text += std::to_string(at.x) + "," + std::to_string(at.y) + ",";
+    return text + std::to_string(match.GetClientScore()) + "," + std::to_string(match.GetServerScore()) + "," +
+           std::to_string(match.GetHadBip());
+}
+
+// A match with no field around it: keys come from `keys`, hit sounds are
+// counted, serves draw the numbers ServeDraws::Next gave (0 once they run dry).
+class Rules : public testing::Test {
+protected:
+    Rules() : match(HitSounds::Record, ServeDraws::Source()) {
+        HitSounds::Count() = 0;
+        ServeDraws::Next({});
+    }
+
+    Peggle& Ball() { return match.GetPeggle(); }
+
+    // Puts the ball somewhere with a velocity but not serving, so no warm-up applies.
+    void PlaceBall(V pos, V vel) {
+        Ball().SetPosition(pos);
+        Ball().SetVelocity(vel);
+    }
+
+    // One server frame of rules.
+    void Frame() { match.UpdateServer(keys); }
+
+    HeldKeys keys;
+    Match match;
+};
 
 struct HitCase {
     const char* name;
@@ -47,10 +85,10 @@ class RulesHits : public Rules, public testing::WithParamInterface<HitCase> {};
 TEST_P(RulesHits, BallMeetsPaddle) {
     const HitCase& c = GetParam();
     PlaceBall(c.ball, c.vel);
-    field.Update();
+    Frame();
     EXPECT_EQ(Ball().GetPosition(), c.expectedBall);
     EXPECT_EQ(Ball().GetVelocity(), c.expectedVel);
-    EXPECT_EQ(field.GetHadBip(), c.expectedBip);
+    EXPECT_EQ(match.GetHadBip(), c.expectedBip);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, RulesHits, testing::ValuesIn(kHits),
@@ -58,39 +96,39 @@ INSTANTIATE_TEST_SUITE_P(Table, RulesHits, testing::ValuesIn(kHits),
 
 TEST_F(Rules, MissedBallGoesOnToScore) {
     PlaceBall(V(4, 20), V(-2, 0));
-    field.Update();
-    field.Update();
-    field.Update();
+    Frame();
+    Frame();
+    Frame();
     EXPECT_EQ(Ball().GetPosition(), V(-2, 20));
-    EXPECT_EQ(field.GetServerScore(), 0) << "the point comes a frame later";
-    field.Update();
-    EXPECT_EQ(field.GetServerScore(), 1);
+    EXPECT_EQ(match.GetServerScore(), 0) << "the point comes a frame later";
+    Frame();
+    EXPECT_EQ(match.GetServerScore(), 1);
     EXPECT_EQ(Ball().GetPosition(), V(50, 37));
 }
 
 TEST_F(Rules, PlacementHappensInAStepTheWarmUpWouldHold) {
     keys.space = true;
-    field.Update();  // serves and makes the first step, which moves
+    Frame();  // serves and makes the first step, which moves
     keys.space = false;
     ASSERT_TRUE(Ball().IsMoving());
     ASSERT_EQ(Ball().GetLoopCounter(), 1);
     // The next step would stand still; the placement beside the paddle still happens.
     PlaceBall(V(4, 37), V(-2, 1));
-    field.Update();
+    Frame();
     EXPECT_EQ(Ball().GetPosition(), V(3, 38));
     EXPECT_EQ(Ball().GetVelocity(), V(2, 0));
-    EXPECT_EQ(field.GetHadBip(), 1);
+    EXPECT_EQ(match.GetHadBip(), 1);
     EXPECT_EQ(Ball().GetLoopCounter(), 1);
     EXPECT_EQ(Ball().GetWarmUpDelay(), 25);
     // ...and the held step comes now.
-    field.Update();
+    Frame();
     EXPECT_EQ(Ball().GetPosition(), V(3, 38));
     EXPECT_EQ(Ball().GetLoopCounter(), 2);
 }
 
 TEST_F(Rules, PaddleHitPlaysOneSound) {
     PlaceBall(V(95, 37), V(2, 0));
-    field.Update();
+    Frame();
     EXPECT_EQ(HitSounds::Count(), 1);
 }
 
@@ -112,21 +150,19 @@ class RulesScores : public Rules, public testing::WithParamInterface<ScoreCase> 
 
 TEST_P(RulesScores, BallOutsideColumns0To99ScoresAndResets) {
     const ScoreCase& c = GetParam();
-    field.ProcessarRespostaCliente("1\r\n");
-    field.SetPosition_SP(V(97, 10));
+    match.SetAcaoCliente(1);
+    match.GetServerPad().SetPosition(V(97, 10));
     PlaceBall(V(c.column, 60), V(0, 0));
-    field.Update();
-    EXPECT_EQ(field.GetClientScore(), c.expectedClient);
-    EXPECT_EQ(field.GetServerScore(), c.expectedServer);
-    EXPECT_EQ(field.GetHadBip(), 0);
+    Frame();
+    EXPECT_EQ(match.GetClientScore(), c.expectedClient);
+    EXPECT_EQ(match.GetServerScore(), c.expectedServer);
+    EXPECT_EQ(match.GetHadBip(), 0);
     const bool scored = c.expectedClient + c.expectedServer > 0;
     EXPECT_EQ(Ball().GetPosition(), scored ? V(50, 37) : V(c.column, 60));
     EXPECT_FALSE(Ball().IsMoving());
     // The client paddle still moves by the last action in the scoring frame.
-    EXPECT_EQ(field.GetClientPad().GetPosition(), V(2, 31));
-    EXPECT_EQ(field.GetServerPad().GetPosition(), scored ? V(97, 32) : V(97, 10));
-    EXPECT_EQ(field.GetServerScoreText().getString().toAnsiString(), "Score: " + std::to_string(c.expectedServer));
-    EXPECT_EQ(field.GetClientScoreText().getString().toAnsiString(), "Score: " + std::to_string(c.expectedClient));
+    EXPECT_EQ(match.GetClientPad().GetPosition(), V(2, 31));
+    EXPECT_EQ(match.GetServerPad().GetPosition(), scored ? V(97, 32) : V(97, 10));
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, RulesScores, testing::ValuesIn(kScores),
@@ -137,7 +173,7 @@ INSTANTIATE_TEST_SUITE_P(Table, RulesScores, testing::ValuesIn(kScores),
 
 TEST_F(Rules, SpaceServesFromRestAndTheSameFrameSteps) {
     keys.space = true;
-    field.Update();
+    Frame();
     EXPECT_TRUE(Ball().IsMoving());
     const int x = Ball().GetPosition().x;
     EXPECT_TRUE(x == 48 || x == 52) << x;
@@ -146,14 +182,14 @@ TEST_F(Rules, SpaceServesFromRestAndTheSameFrameSteps) {
 
 // Serves with Space in the first frame and plays on until a point is scored;
 // gives the ball's cell in each frame, the scoring frame last.
-std::vector<V> PlayRally(Field& field, HeldKeys& keys) {
+std::vector<V> PlayRally(Match& match, HeldKeys& keys) {
     std::vector<V> cells;
-    const int points = field.GetClientScore() + field.GetServerScore();
+    const int points = match.GetClientScore() + match.GetServerScore();
     keys.space = true;
-    for (int frame = 0; frame < 500 && field.GetClientScore() + field.GetServerScore() == points; ++frame) {
-        field.Update();
+    for (int frame = 0; frame < 500 && match.GetClientScore() + match.GetServerScore() == points; ++frame) {
+        match.UpdateServer(keys);
         keys.space = false;
-        cells.push_back(field.GetPeggle().GetPosition());
+        cells.push_back(match.GetPeggle().GetPosition());
     }
     return cells;
 }
@@ -162,17 +198,17 @@ std::vector<V> PlayRally(Field& field, HeldKeys& keys) {
 // paddle: 25 moves in its first 50 frames, one every other frame, then one
 // a frame, out at column -2 in frame 51 and the server's point in frame 52.
 TEST_F(Rules, EveryRallyWarmsUpAgain) {
-    Ball().SetServeRandom(ServeDraws::Next({0, 0, 0, 0, 0, 0, 0, 0, 0}));
+    ServeDraws::Next({0, 0, 0, 0, 0, 0, 0, 0, 0});
     for (int rally = 1; rally <= 3; ++rally) {
-        const std::vector<V> cells = PlayRally(field, keys);
+        const std::vector<V> cells = PlayRally(match, keys);
         ASSERT_EQ(cells.size(), 52u) << "rally " << rally;
         for (int frame = 1; frame <= 51; ++frame) {
             const int moves = frame <= 50 ? (frame + 1) / 2 : frame - 25;
             ASSERT_EQ(cells[frame - 1], V(50 - 2 * moves, 37 - moves)) << "rally " << rally << " frame " << frame;
         }
         EXPECT_EQ(cells.back(), V(50, 37));
-        EXPECT_EQ(field.GetServerScore(), rally);
-        EXPECT_EQ(field.GetClientScore(), 0);
+        EXPECT_EQ(match.GetServerScore(), rally);
+        EXPECT_EQ(match.GetClientScore(), 0);
     }
 }
 
@@ -185,42 +221,39 @@ TEST_F(Rules, EachServeDirectionLeavesTheServeCell) {
         {{0, 1, 0}, V(48, 38)}, {{0, 1, 1}, V(48, 39)}, {{0, 0, 0}, V(48, 36)}, {{0, 0, 1}, V(48, 35)},
     };
     for (const auto& serve : serves) {
-        HeadlessTarget target;
-        Field server(target, 1);
+        Match server(HitSounds::Record, ServeDraws::Source());
         HeldKeys space;
         space.space = true;
-        server.SetKeySource(&space);
-        server.GetPeggle().SetServeRandom(ServeDraws::Next({serve.draws[0], serve.draws[1], serve.draws[2]}));
-        server.Update();
+        ServeDraws::Next({serve.draws[0], serve.draws[1], serve.draws[2]});
+        server.UpdateServer(space);
         const V cell = serve.firstCell;
-        EXPECT_EQ(server.GerarMensagemServidor(),
-                  "2,32,97,32," + std::to_string(cell.x) + "," + std::to_string(cell.y) + ",0,0,0,666\r\n");
+        EXPECT_EQ(StateOf(server), "2,32,97,32," + std::to_string(cell.x) + "," + std::to_string(cell.y) + ",0,0,0");
     }
 }
 
 // A point puts both paddles and the ball back where a game starts, the ball
 // at rest until the next Space, and leaves the other player's score alone.
 TEST_F(Rules, APointResetsEveryPiece) {
-    field.SetClientScore(4);
-    field.SetServerScore(6);
-    field.SetPosition_CP(V(2, 60));
-    field.SetPosition_SP(V(97, 5));
+    match.SetClientScore(4);
+    match.SetServerScore(6);
+    match.GetClientPad().SetPosition(V(2, 60));
+    match.GetServerPad().SetPosition(V(97, 5));
     keys.space = true;
-    Ball().SetServeRandom(ServeDraws::Next({1, 1, 1}));
-    field.Update();
+    ServeDraws::Next({1, 1, 1});
+    Frame();
     keys.space = false;
     // Into the warm-up: this frame holds, the next moves the ball out.
     PlaceBall(V(99, 50), V(2, 2));
-    field.Update();
-    field.Update();
+    Frame();
+    Frame();
     ASSERT_EQ(Ball().GetPosition(), V(101, 52));
     ASSERT_LT(Ball().GetWarmUpDelay(), Peggle::kWarmUpSkips);
-    field.Update();  // the point
-    EXPECT_EQ(field.GetClientScore(), 5);
-    EXPECT_EQ(field.GetServerScore(), 6);
-    EXPECT_EQ(field.GerarMensagemServidor(), "2,32,97,32,50,37,5,6,0,666\r\n");
-    for (int frame = 0; frame < 30; ++frame) field.Update();
-    EXPECT_EQ(field.GerarMensagemServidor(), "2,32,97,32,50,37,5,6,0,666\r\n") << "the ball waits for Space";
+    Frame();  // the point
+    EXPECT_EQ(match.GetClientScore(), 5);
+    EXPECT_EQ(match.GetServerScore(), 6);
+    EXPECT_EQ(StateOf(match), "2,32,97,32,50,37,5,6,0");
+    for (int frame = 0; frame < 30; ++frame) Frame();
+    EXPECT_EQ(StateOf(match), "2,32,97,32,50,37,5,6,0") << "the ball waits for Space";
     EXPECT_FALSE(Ball().IsMoving());
     EXPECT_EQ(Ball().GetVelocity(), V(0, 0));
     EXPECT_EQ(Ball().GetWarmUpDelay(), Peggle::kWarmUpSkips);
@@ -228,15 +261,15 @@ TEST_F(Rules, APointResetsEveryPiece) {
 
 TEST_F(Rules, HoldingSpaceWhileTheBallMovesDoesNothing) {
     keys.space = true;
-    field.Update();
+    Frame();
     // A direction no serve can give: a second serve would replace it.
     Ball().SetVelocity(V(2, 0));
-    for (int i = 0; i < 5; ++i) field.Update();
+    for (int i = 0; i < 5; ++i) Frame();
     EXPECT_EQ(Ball().GetVelocity(), V(2, 0));
 }
 
 TEST_F(Rules, NoServeWithoutSpace) {
-    for (int i = 0; i < 5; ++i) field.Update();
+    for (int i = 0; i < 5; ++i) Frame();
     EXPECT_FALSE(Ball().IsMoving());
     EXPECT_EQ(Ball().GetPosition(), V(50, 37));
 }
@@ -264,20 +297,17 @@ class RulesKeys : public testing::TestWithParam<KeysCase> {};
 
 TEST_P(RulesKeys, ServerMovesItsPaddleClientTurnsKeysIntoAction) {
     const KeysCase& c = GetParam();
-    HeadlessTarget target;
     HeldKeys keys;
     keys.up = c.up;
     keys.down = c.down;
 
-    Field server(target, 1);
-    server.SetKeySource(&keys);
-    server.Update();
+    Match server(HitSounds::Record, ServeDraws::Source());
+    server.UpdateServer(keys);
     EXPECT_EQ(server.GetServerPad().GetPosition(), V(97, c.serverPadRow));
     EXPECT_EQ(server.GetClientPad().GetPosition(), V(2, 32)) << "server keys never move the client paddle";
 
-    Field client(target, 0);
-    client.SetKeySource(&keys);
-    client.Update();
+    Match client(HitSounds::Record, ServeDraws::Source());
+    client.UpdateClient(keys);
     EXPECT_EQ(client.GetAcaoCliente(), c.clientAction);
     EXPECT_EQ(client.GetServerPad().GetPosition(), V(97, 32)) << "the client simulates nothing";
 }
@@ -286,14 +316,14 @@ INSTANTIATE_TEST_SUITE_P(Table, RulesKeys, testing::ValuesIn(kKeys),
                          [](const testing::TestParamInfo<KeysCase>& info) { return std::string(info.param.name); });
 
 TEST_F(Rules, ClientPaddleMovesOneRowPerFrameByTheLastAction) {
-    field.ProcessarRespostaCliente("-1\r\n");
-    field.Update();
-    field.Update();
-    EXPECT_EQ(field.GetClientPad().GetPosition(), V(2, 34));
-    for (const char* other : {"7\r\n", "-7\r\n", "2\r\n", "-2\r\n"}) {
-        field.ProcessarRespostaCliente(other);
-        field.Update();
-        EXPECT_EQ(field.GetClientPad().GetPosition(), V(2, 34)) << other;
+    match.SetAcaoCliente(-1);
+    Frame();
+    Frame();
+    EXPECT_EQ(match.GetClientPad().GetPosition(), V(2, 34));
+    for (int other : {7, -7, 2, -2}) {
+        match.SetAcaoCliente(other);
+        Frame();
+        EXPECT_EQ(match.GetClientPad().GetPosition(), V(2, 34)) << other;
     }
 }
 
@@ -301,25 +331,109 @@ TEST_F(Rules, ClientPaddleMovesOneRowPerFrameByTheLastAction) {
 // can score a point, and that frame's state says no hit.
 TEST_F(Rules, PointFrameAfterAHitCarriesNoHit) {
     PlaceBall(V(95, 37), V(2, 0));
-    field.Update();
-    ASSERT_EQ(field.GetHadBip(), 1);
+    Frame();
+    ASSERT_EQ(match.GetHadBip(), 1);
     PlaceBall(V(-2, 37), V(-2, 0));
-    field.Update();
-    EXPECT_EQ(field.GetServerScore(), 1);
-    EXPECT_EQ(field.GetHadBip(), 0);
-    EXPECT_EQ(field.GerarMensagemServidor(), "2,32,97,32,50,37,0,1,0,666\r\n");
+    Frame();
+    EXPECT_EQ(match.GetServerScore(), 1);
+    EXPECT_EQ(match.GetHadBip(), 0);
+    EXPECT_EQ(StateOf(match), "2,32,97,32,50,37,0,1,0");
 }
 
-TEST_F(Rules, TenthPointEndsTheGame) {
-    field.SetClientScore(9);
+TEST_F(Rules, TenthPointEndsTheMatch) {
+    match.SetClientScore(9);
     PlaceBall(V(101, 37), V(0, 0));
-    field.Update();
-    EXPECT_EQ(field.GetClientScore(), 10);
-    EXPECT_FALSE(field.IsGameRunning());
-    EXPECT_EQ(field.GetClientScoreText().getString().toAnsiString(), "Score: 10");
+    EXPECT_FALSE(match.IsOver());
+    Frame();
+    EXPECT_EQ(match.GetClientScore(), 10);
+    EXPECT_TRUE(match.IsOver());
 }
 
-TEST(RulesClient, TenReceivedFromTheServerEndsTheClientsGame) {
+struct EndCase {
+    int client;
+    int server;
+    bool over;
+};
+
+// Ten ends it, whoever has it; a score the client was sent past 10 does not.
+TEST(RulesEnd, OverExactlyWhenAScoreIs10) {
+    const EndCase cases[] = {{0, 0, false},  {9, 9, false},  {10, 0, true},  {0, 10, true},
+                             {10, 10, true}, {11, 0, false}, {3, 11, false}, {-10, 9, false}};
+    for (const EndCase& c : cases) {
+        Match match(HitSounds::Record, ServeDraws::Source());
+        match.SetClientScore(c.client);
+        match.SetServerScore(c.server);
+        EXPECT_EQ(match.IsOver(), c.over) << c.client << ":" << c.server;
+    }
+}
+
+// The game's own generator starts from the clock's second at every serve, so
+// serves within one second go the same way.
+TEST(RulesServes, ServesWithinOneSecondRepeat) {
+    Match match(HitSounds::Record, ClockSeededRandom());
+    Peggle& ball = match.GetPeggle();
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        const std::time_t before = std::time(nullptr);
+        ball.Start();
+        const sf::Vector2i first = ball.GetVelocity();
+        bool same = true;
+        for (int serve = 0; serve < 6; ++serve) {
+            ball.Reset();
+            ball.Start();
+            same = same && ball.GetVelocity() == first;
+        }
+        if (std::time(nullptr) != before) continue;  // the second turned over meanwhile
+        EXPECT_TRUE(same);
+        return;
+    }
+    FAIL() << "the clock's second turned over in every attempt";
+}
+
+// The field asks its match each frame: a point shows in the texts of the
+// frame that scores it, and a score of 10 ends the field's loop.
+class FieldRules : public FieldFixture {};
+
+struct FieldPointCase {
+    const char* name;
+    int clientBefore;
+    int serverBefore;
+    int column;
+    const char* clientText;
+    const char* serverText;
+    bool running;
+};
+
+void PrintTo(const FieldPointCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+const FieldPointCase kFieldPoints[] = {
+    {"client_point", 0, 0, 100, "Score: 1", "Score: 0", true},
+    {"server_point", 0, 0, -1, "Score: 0", "Score: 1", true},
+    {"no_point", 0, 0, 99, "Score: 0", "Score: 0", true},
+    {"clients_tenth", 9, 4, 101, "Score: 10", "Score: 4", false},
+    {"servers_tenth", 2, 9, -2, "Score: 2", "Score: 10", false},
+};
+
+class FieldPoints : public FieldRules, public testing::WithParamInterface<FieldPointCase> {};
+
+TEST_P(FieldPoints, ShowInTheirFrameAndTenEndsTheRun) {
+    const FieldPointCase& c = GetParam();
+    field.SetClientScore(c.clientBefore);
+    field.SetServerScore(c.serverBefore);
+    PlaceBall(V(c.column, 37), V(0, 0));
+    field.Update();
+    EXPECT_EQ(field.GetClientScoreText().getString().toAnsiString(), c.clientText);
+    EXPECT_EQ(field.GetServerScoreText().getString().toAnsiString(), c.serverText);
+    EXPECT_EQ(field.IsGameRunning(), c.running);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, FieldPoints, testing::ValuesIn(kFieldPoints),
+                         [](const testing::TestParamInfo<FieldPointCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
+TEST(FieldRulesClient, TenReceivedFromTheServerEndsTheClientsGame) {
     HeadlessTarget target;
     HeldKeys keys;
     Field client(target, 0);
@@ -333,7 +447,7 @@ TEST(RulesClient, TenReceivedFromTheServerEndsTheClientsGame) {
     EXPECT_EQ(client.GetServerScoreText().getString().toAnsiString(), "Score: 10");
 }
 
-TEST_F(Rules, ScoreTextsFollowTheScoresFrameByFrame) {
+TEST_F(FieldRules, ScoreTextsFollowTheScoresFrameByFrame) {
     // Changes of one score, of both, none, and back to where they started.
     struct Step {
         int client;

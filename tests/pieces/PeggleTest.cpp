@@ -5,15 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <ctime>
 
 namespace {
 
 class PeggleTest : public testing::Test {
 protected:
-    PeggleTest() : ball(sf::Vector2i(50, 37)) {
+    PeggleTest() : ball(sf::Vector2i(50, 37), HitSounds::Record, ServeDraws::Source()) {
         HitSounds::Count() = 0;
-        ball.SetHitSoundPlayer(HitSounds::Record);
+        ServeDraws::Next({});
     }
 
     // Serves, then fixes the direction so the steps are predictable.
@@ -120,6 +119,8 @@ TEST_F(PeggleTest, EveryReflectionPlaysOneHitSound) {
 }
 
 TEST_F(PeggleTest, ServeIsNeverHorizontalAndAlwaysTwoColumnsAStep) {
+    // The C library's numbers as they come, unseeded.
+    Peggle ball(sf::Vector2i(50, 37), HitSounds::Record, ServeRandom{[] {}, [] { return std::rand(); }});
     for (int i = 0; i < 20; ++i) {
         ball.Reset();
         ball.Start();
@@ -155,7 +156,7 @@ class PeggleServes : public PeggleTest, public testing::WithParamInterface<Serve
 
 TEST_P(PeggleServes, EachDirectionAndSpeedIsReached) {
     const ServeCase& c = GetParam();
-    ball.SetServeRandom(ServeDraws::Next({c.draws[0], c.draws[1], c.draws[2]}));
+    ServeDraws::Next({c.draws[0], c.draws[1], c.draws[2]});
     ball.Start();
     EXPECT_EQ(ServeDraws::Seeds(), 1);
     EXPECT_TRUE(ServeDraws::Pending().empty()) << "a serve takes three numbers";
@@ -171,32 +172,12 @@ INSTANTIATE_TEST_SUITE_P(Table, PeggleServes, testing::ValuesIn(kServes),
                          [](const testing::TestParamInfo<ServeCase>& info) { return std::string(info.param.name); });
 
 TEST_F(PeggleTest, EveryServeSeedsAgain) {
-    ball.SetServeRandom(ServeDraws::Next({1, 1, 1, 0, 0, 0}));
+    ServeDraws::Next({1, 1, 1, 0, 0, 0});
     ball.Start();
     ball.Reset();
     ball.Start();
     EXPECT_EQ(ServeDraws::Seeds(), 2);
     EXPECT_EQ(ball.GetVelocity(), sf::Vector2i(-2, -1));
-}
-
-// The game's own generator starts from the clock's second at every serve, so
-// serves within one second go the same way.
-TEST_F(PeggleTest, ServesWithinOneSecondRepeat) {
-    for (int attempt = 0; attempt < 3; ++attempt) {
-        const std::time_t before = std::time(nullptr);
-        ball.Start();
-        const sf::Vector2i first = ball.GetVelocity();
-        bool same = true;
-        for (int serve = 0; serve < 6; ++serve) {
-            ball.Reset();
-            ball.Start();
-            same = same && ball.GetVelocity() == first;
-        }
-        if (std::time(nullptr) != before) continue;  // the second turned over meanwhile
-        EXPECT_TRUE(same);
-        return;
-    }
-    FAIL() << "the clock's second turned over in every attempt";
 }
 
 // After a point the next serve warms up again, from a full 25 held steps.

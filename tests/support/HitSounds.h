@@ -1,12 +1,10 @@
 #pragma once
 
-#include <SFML/Audio/Sound.hpp>
-
 // Counts the ball's hit sounds instead of playing them.
 struct HitSounds {
     static int& Count() {
         static int count = 0;
         return count;
     }
-    static void Record(sf::Sound&) { ++Count(); }
+    static void Record() { ++Count(); }
 };

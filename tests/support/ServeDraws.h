@@ -25,10 +25,11 @@ struct ServeDraws {
         pending.erase(pending.begin());
         return value;
     }
+    // The random source to hand the ball: it draws what Next gave.
+    static ServeRandom Source() { return ServeRandom{Seed, Draw}; }
     // The next serves draw these numbers, in order.
-    static ServeRandom Next(std::initializer_list<int> draws) {
+    static void Next(std::initializer_list<int> draws) {
         Pending().assign(draws);
         Seeds() = 0;
-        return ServeRandom{Seed, Draw};
     }
 };

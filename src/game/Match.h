@@ -33,21 +33,22 @@ public:
     // A score has reached 10.
     bool IsOver() const;
 
-    ClientPad& GetClientPad();
-    const ClientPad& GetClientPad() const;
-    ServerPad& GetServerPad();
-    const ServerPad& GetServerPad() const;
-    Peggle& GetPeggle();
-    const Peggle& GetPeggle() const;
-    int GetClientScore() const;
-    int GetServerScore() const;
-    void SetClientScore(int score);
-    void SetServerScore(int score);
+    // Plain access, here in the header: the field reads them every frame.
+    ClientPad& GetClientPad() { return _clientPad; }
+    const ClientPad& GetClientPad() const { return _clientPad; }
+    ServerPad& GetServerPad() { return _serverPad; }
+    const ServerPad& GetServerPad() const { return _serverPad; }
+    Peggle& GetPeggle() { return _peggle; }
+    const Peggle& GetPeggle() const { return _peggle; }
+    int GetClientScore() const { return _nClientScore; }
+    int GetServerScore() const { return _nServerScore; }
+    void SetClientScore(int score) { _nClientScore = score; }
+    void SetServerScore(int score) { _nServerScore = score; }
     // 1 when the ball hit a paddle in this server frame.
-    int GetHadBip() const;
+    int GetHadBip() const { return _hadBip; }
     // The client's paddle action: 1 up, -1 down, anything else none.
-    int GetAcaoCliente() const;
-    void SetAcaoCliente(int action);
+    int GetAcaoCliente() const { return _acaoCliente; }
+    void SetAcaoCliente(int action) { _acaoCliente = action; }
 
 private:
     int PeggleHit(const Pad& pad, int toward);

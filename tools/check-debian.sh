@@ -15,7 +15,7 @@
 #        tools/check-debian.sh RELEASE --run COMMAND
 #   RELEASE   bookworm, trixie or sid
 #   OUTDIR    where the package built there is copied (default build-debian/);
-#             its name says the release (kestrova_1.0.0-1~deb13_amd64.deb), so
+#             its name says the release (kestrova_1.1.0-1~deb13_amd64.deb), so
 #             the packages of all releases can share one folder
 #   --run     runs COMMAND in the copied tree instead of the steps, e.g.
 #             --run "bash tools/sanitize.sh -L unit" or --run bash; the tree

@@ -7,8 +7,8 @@
 #
 # The package is for the release that builds it: its dependencies are that
 # release's libraries, and its version says which release, as Debian's
-# backports do: 1.0.0-1~deb12 built on Debian 12, 1.0.0-1~deb13 on Debian 13,
-# and the plain 1.0.0-1 on unstable (or testing), where Debian itself would
+# backports do: 1.1.0-1~deb12 built on Debian 12, 1.1.0-1~deb13 on Debian 13,
+# and the plain 1.1.0-1 on unstable (or testing), where Debian itself would
 # upload it. Each sorts below the next (~deb12 < ~deb13 < plain), so a
 # machine upgraded to the next release takes that release's package, and the
 # files of all releases can share one folder.

@@ -15,6 +15,7 @@ import struct
 import subprocess
 import tarfile
 import tempfile
+import re
 import unittest
 
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
@@ -23,7 +24,17 @@ COMPILER = "x86_64-w64-mingw32-g++-posix"
 UNAVAILABLE = "Windows programs unavailable"
 ZIP = "kestrova-windows-x64.zip"
 SETUP = "kestrova-windows-x64-setup.exe"
-SOURCE = "kestrova-1.0.0.tar.gz"
+
+
+def project_version():
+    """The version in CMakeLists.txt's project(), as tools/lib.sh's project_version reads it."""
+    with open(os.path.join(ROOT, "CMakeLists.txt")) as f:
+        return re.search(r"^project\(Kestrova VERSION ([0-9.]+)", f.read(), re.M).group(1)
+
+
+VERSION = project_version()
+PREFIX = "kestrova-%s/" % VERSION
+SOURCE = "kestrova-%s.tar.gz" % VERSION
 OPENAL = "openal-soft-1.23.1.tar.gz"
 
 
@@ -88,16 +99,15 @@ class Release(unittest.TestCase):
             members = tar.getmembers()
         self.assertEqual(set(), {m.name for m in members if m.mtime != committed}, "files dated by the commit")
         names = {m.name for m in members}
-        self.assertLessEqual({"kestrova-1.0.0/LICENSE", "kestrova-1.0.0/CHANGELOG.md",
-                              "kestrova-1.0.0/src/game/main.cpp"}, names)
+        self.assertLessEqual({PREFIX + "LICENSE", PREFIX + "CHANGELOG.md", PREFIX + "src/game/main.cpp"}, names)
         with gzip.open(archive) as f:
             self.assertEqual(f.read(), subprocess.run(
-                ["git", "archive", "--format=tar", "--prefix=kestrova-1.0.0/", "HEAD"], cwd=self.clone,
+                ["git", "archive", "--format=tar", "--prefix=" + PREFIX, "HEAD"], cwd=self.clone,
                 check=True, capture_output=True).stdout, "the source archive is the commit's tree")
 
         with open(os.path.join(out, "RELEASE-NOTES.md")) as f:
             notes = f.read()
-        self.assertTrue(notes.startswith("# Kestrova 1.0.0\n"), notes[:200])
+        self.assertTrue(notes.startswith("# Kestrova %s\n" % VERSION), notes[:200])
         self.assertIn("paddle-and-ball game", notes)
         self.assertNotIn("## [", notes, "only this version's entry")
 

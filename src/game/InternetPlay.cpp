@@ -1,7 +1,7 @@
 #include "game/InternetPlay.h"
 
+#include "game/MappingLine.h"
 #include "game/StopSignals.h"
-#include "net/mapping/MappingLine.h"
 
 #include <cstdio>
 

@@ -1,4 +1,4 @@
-#include "net/mapping/MappingLine.h"
+#include "game/MappingLine.h"
 
 namespace {
 
@@ -39,6 +39,6 @@ std::string MappingLine(const MappingResult& result) {
     return "";
 }
 
-std::string MayStayLine(uint16_t port) {
+std::string MayStayLine(std::uint16_t port) {
     return "Internet: a porta " + std::to_string(port) + " pode ter ficado aberta no roteador.";
 }

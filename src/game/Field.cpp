@@ -9,8 +9,7 @@
 #include "pieces/ServerPad.h"
 #include "screen/Grid.h"
 #include "screen/Media.h"
-
-#include <cstdio>
+#include "screen/Words.h"
 
 namespace {
 
@@ -18,9 +17,6 @@ const sf::Vector2i kClientPadStart(2, 32);
 const sf::Vector2i kServerPadStart(97, 32);
 const sf::Vector2i kBallStart(50, 37);
 constexpr int kWinningScore = 10;
-
-const char* const kClienteDesconectou = "O CLIENTE desconectou-se.\r\n\r\n     O jogo sera encerrado...";
-const char* const kSemServidor = "Nao ha SERVIDOR conectado.\r\n\r\n     O jogo sera encerrado...";
 
 // While a wait lasts, the picture is drawn again this often.
 const sf::Time kRedrawWhileWaiting = sf::milliseconds(250);
@@ -53,10 +49,7 @@ Field::Field(sf::RenderTarget& target, int amIServer)
       _sfLinhas(MakeText(_font)),
       _amIServer(amIServer) {
     _fontLoaded = LoadFont(_font, "y2k.ttf");
-    if (!_fontLoaded) {
-        std::printf("Nao foi possivel carregar fonte y2k.ttf\n\n");
-        std::fflush(stdout);
-    }
+    if (!_fontLoaded) PrintDiagnostic(kFontMissing);
     UpdateScoreTexts();
     StyleText(_sfClientScore, _font, sf::Vector2f(16.f, 16.f), 0.5f);
     StyleText(_sfServerScore, _font, sf::Vector2f(724.f, 16.f), 0.5f);

@@ -1,5 +1,7 @@
 #include "game/MappingLine.h"
 
+#include "screen/Words.h"
+
 namespace {
 
 // Carrier-grade NAT's shared range, 100.64.0.0/10.
@@ -20,25 +22,22 @@ bool Shared(const std::string& address) {
 
 std::string MappingLine(const MappingResult& result) {
     switch (result.outcome) {
-        case MappingOutcome::Asking: return "Internet: consultando o roteador...";
+        case MappingOutcome::Asking: return kInternetAsking;
         case MappingOutcome::Mapped:
-            // A router that takes only mappings without end: if the game
-            // cannot take it away, it stays, and the player knows it.
-            return "Internet: " + result.outsideAddress + ":" + std::to_string(result.outsidePort) +
-                   (result.permanent ? " (sem prazo no roteador)" : "");
-        case MappingOutcome::NoRouter: return "Internet: nenhum roteador respondeu.";
-        case MappingOutcome::Refused: return "Internet: o roteador recusou abrir a porta.";
+            return InternetMappedLine(result.outsideAddress, result.outsidePort, result.permanent);
+        case MappingOutcome::NoRouter: return kInternetNoRouter;
+        case MappingOutcome::Refused: return kInternetRefused;
         case MappingOutcome::NotPublic:
-            if (Shared(result.outsideAddress)) return "Internet: NAT da operadora, sem acesso de fora.";
+            if (Shared(result.outsideAddress)) return kInternetCarrierNat;
             // A router that cannot tell its outside address has none of its own.
-            if (result.outsideAddress.empty()) return "Internet: roteador sem endereco publico.";
-            return "Internet: NAT duplo, sem acesso de fora.";
-        case MappingOutcome::NotStarted: return "Internet: o sistema nao deixou consultar o roteador.";
-        case MappingOutcome::NoPort: return "Internet: porta 0 em PORTA.txt, nada pedido ao roteador.";
+            if (result.outsideAddress.empty()) return kInternetNoPublicAddress;
+            return kInternetDoubleNat;
+        case MappingOutcome::NotStarted: return kInternetNotStarted;
+        case MappingOutcome::NoPort: return kInternetNoPort;
     }
     return "";
 }
 
 std::string MayStayLine(std::uint16_t port) {
-    return "Internet: a porta " + std::to_string(port) + " pode ter ficado aberta no roteador.";
+    return InternetMayStayLine(port);
 }

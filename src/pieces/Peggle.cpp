@@ -3,8 +3,8 @@
 #include "screen/Cells.h"
 #include "screen/Grid.h"
 #include "screen/Media.h"
+#include "screen/Words.h"
 
-#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 
@@ -31,10 +31,7 @@ ServeRandom ClockSeededRandom() {
 // A sound is made with its buffer; loading the buffer afterwards reaches the sound too.
 Peggle::Peggle(sf::Vector2i pos)
     : _pos(pos), _vel(0, 0), _posReset(pos), _soundHit(_soundBuffer), _playHit(PlayOnSpeaker) {
-    if (!_soundBuffer.loadFromFile("hit.wav")) {
-        std::printf("Nao foi possivel carregar som hit.wav\n\n");
-        std::fflush(stdout);
-    }
+    if (!_soundBuffer.loadFromFile("hit.wav")) PrintDiagnostic(kSoundMissing);
     _soundHit.setBuffer(_soundBuffer);
     SetLooping(_soundHit, false);
 }

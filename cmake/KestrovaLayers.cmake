@@ -17,3 +17,21 @@ function(kestrova_layer name)
   target_link_libraries(kestrova_${name} PUBLIC ${L_BELOW} ${L_LINKS})
   target_compile_features(kestrova_${name} PUBLIC cxx_std_17)
 endfunction()
+
+# A few files of a layer that the layers under it use too, built as a library
+# of their own below them all. Their root holds links to those headers alone,
+# so an include of the rest of the layer still does not build from below.
+#
+# kestrova_layer_part(NAME LAYER layer HEADERS... SOURCES...)
+function(kestrova_layer_part name)
+  cmake_parse_arguments(P "" "LAYER" "HEADERS;SOURCES" ${ARGN})
+  set(root ${CMAKE_BINARY_DIR}/layers/${name})
+  file(MAKE_DIRECTORY ${root}/${P_LAYER})
+  foreach(header ${P_HEADERS})
+    file(CREATE_LINK ${CMAKE_SOURCE_DIR}/src/${P_LAYER}/${header} ${root}/${P_LAYER}/${header} SYMBOLIC)
+  endforeach()
+  list(TRANSFORM P_SOURCES PREPEND ${CMAKE_SOURCE_DIR}/src/${P_LAYER}/)
+  add_library(kestrova_${name} STATIC ${P_SOURCES})
+  target_include_directories(kestrova_${name} PUBLIC ${root})
+  target_compile_features(kestrova_${name} PUBLIC cxx_std_17)
+endfunction()

@@ -29,11 +29,12 @@ else()
 endif()
 
 include(cmake/KestrovaLayers.cmake)
+kestrova_layer_part(words LAYER screen HEADERS Words.h SOURCES Words.cpp)
 add_subdirectory(src/net)
 add_subdirectory(tests/support)
 add_subdirectory(tests/net)
 
 # Only here does the Winsock file compile: a warning in it fails the build.
-foreach(target kestrova_net kestrova_test_support net_tests kestrova_mapping mapping_tests)
+foreach(target kestrova_words kestrova_net kestrova_test_support net_tests kestrova_mapping mapping_tests)
   target_compile_options(${target} PRIVATE -Werror)
 endforeach()

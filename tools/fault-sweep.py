@@ -177,7 +177,7 @@ FAULTS = [
           "_textClientScore == client && _textServerScore == server",
           "_textClientScore == client"),
     Fault("server_text_shows_client_score", "Field::UpdateScoreTexts",
-          '_szServerScore = "Score: " + Int2Txt(server)', '_szServerScore = "Score: " + Int2Txt(client)'),
+          '_szServerScore = kScoreLabel + Int2Txt(server)', '_szServerScore = kScoreLabel + Int2Txt(client)'),
     Fault("client_text_kept", "Field::UpdateScoreTexts", "_textClientScore = client;", DROP),
     # The messages: the wire's own functions, and what the client takes from a state.
     Fault("action_ends_in_lf", "BuildActionMessage", 'Int2Txt(action) + "\\r\\n"', 'Int2Txt(action) + "\\n"'),

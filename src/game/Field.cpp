@@ -5,14 +5,11 @@
 #include "net/Cliente.h"
 #include "net/Servidor.h"
 #include "screen/Media.h"
+#include "screen/Words.h"
 
-#include <cstdio>
 #include <utility>
 
 namespace {
-
-const char* const kClienteDesconectou = "O CLIENTE desconectou-se.\r\n\r\n     O jogo sera encerrado...";
-const char* const kSemServidor = "Nao ha SERVIDOR conectado.\r\n\r\n     O jogo sera encerrado...";
 
 // While a wait lasts, the picture is drawn again this often.
 const sf::Time kRedrawWhileWaiting = sf::milliseconds(250);
@@ -45,10 +42,7 @@ Field::Field(sf::RenderTarget& target, int amIServer)
       _sfLinhas(MakeText(_font)),
       _amIServer(amIServer) {
     _fontLoaded = LoadFont(_font, "y2k.ttf");
-    if (!_fontLoaded) {
-        std::printf("Nao foi possivel carregar fonte y2k.ttf\n\n");
-        std::fflush(stdout);
-    }
+    if (!_fontLoaded) PrintDiagnostic(kFontMissing);
     UpdateScoreTexts();
     StyleText(_sfClientScore, _font, sf::Vector2f(16.f, 16.f), 0.5f);
     StyleText(_sfServerScore, _font, sf::Vector2f(724.f, 16.f), 0.5f);
@@ -239,8 +233,8 @@ void Field::UpdateScoreTexts() {
     const int client = _match.GetClientScore();
     const int server = _match.GetServerScore();
     if (_scoreTextsSet && _textClientScore == client && _textServerScore == server) return;
-    _szServerScore = "Score: " + Int2Txt(server);
-    _szClientScore = "Score: " + Int2Txt(client);
+    _szServerScore = kScoreLabel + Int2Txt(server);
+    _szClientScore = kScoreLabel + Int2Txt(client);
     _sfClientScore.setString(_szClientScore);
     _sfServerScore.setString(_szServerScore);
     _textClientScore = client;

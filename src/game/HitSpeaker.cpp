@@ -1,15 +1,11 @@
 #include "game/HitSpeaker.h"
 
 #include "screen/Media.h"
-
-#include <cstdio>
+#include "screen/Words.h"
 
 // A sound is made with its buffer; loading the buffer afterwards reaches the sound too.
 HitSpeaker::HitSpeaker() : _soundHit(_soundBuffer) {
-    if (!_soundBuffer.loadFromFile("hit.wav")) {
-        std::printf("Nao foi possivel carregar som hit.wav\n\n");
-        std::fflush(stdout);
-    }
+    if (!_soundBuffer.loadFromFile("hit.wav")) PrintDiagnostic(kSoundMissing);
     _soundHit.setBuffer(_soundBuffer);
     SetLooping(_soundHit, false);
 }

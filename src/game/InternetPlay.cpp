@@ -1,9 +1,8 @@
 #include "game/InternetPlay.h"
 
+#include "game/MappingLine.h"
 #include "game/StopSignals.h"
-#include "net/mapping/MappingLine.h"
-
-#include <cstdio>
+#include "screen/Words.h"
 
 std::string FirstIPv6(const std::vector<LocalAddress>& lan) {
     for (const LocalAddress& address : lan) {
@@ -27,8 +26,7 @@ InternetPlay::InternetPlay(std::uint16_t port, const std::vector<LocalAddress>& 
 
 InternetPlay::~InternetPlay() {
     if (_mapping.Remove(MappingClock::now() + kRemovalPatience)) return;
-    std::printf("%s\n", MayStayLine(_port).c_str());
-    std::fflush(stdout);
+    PrintDiagnostic(MayStayLine(_port) + "\n");
 }
 
 void InternetPlay::Pulse(WaitingInputs& inputs) {

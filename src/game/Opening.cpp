@@ -8,31 +8,12 @@
 #include "net/Servidor.h"
 #include "net/SocketsUtil.h"
 #include "screen/Media.h"
-
-#include <cstdio>
+#include "screen/Words.h"
 
 namespace {
 
 // What Ctrl+C says stays this long under the waiting lines.
 const std::chrono::milliseconds kFlashTime(2000);
-
-const char* const kAguardandoCliente = "Aguardando CLIENTE conectar...";
-const char* const kIniciarServidor =
-    "  O SERVIDOR deve ser iniciado\r\n        antes deste CLIENTE.\r\n\r\n        Tente outra vez...";
-const char* const kEncerrado = "\r\n\r\n     O jogo sera encerrado...";
-const char* const kOpcaoDesconhecida = "   Opcao desconhecida.\r\n   Use --internet ou nada.";
-
-const char* const kClientUsage = "Uso: kestrova-cliente [kestrova://HOST:PORTA | HOST:PORTA | HOST]\n";
-const char* const kServerUsage = "Uso: kestrova-servidor [--internet]\n";
-const char* const kClientHelp =
-    "Sem argumento, o endereco vem de IP-SERVIDOR.txt e a porta de PORTA.txt.\n"
-    "  -h, --help   mostra este uso\n"
-    "  --version    mostra a versao\n";
-const char* const kServerHelp =
-    "A porta vem de PORTA.txt.\n"
-    "  --internet   pede ao roteador que abra a porta para a internet\n"
-    "  -h, --help   mostra este uso\n"
-    "  --version    mostra a versao\n";
 
 #ifndef KESTROVA_VERSION
 #define KESTROVA_VERSION "?"
@@ -75,33 +56,32 @@ Launch ReadLaunch(int argc, const char* const* argv) {
 }
 
 std::string CommandLineAnswer(int amIServer, const Launch& launch) {
-    const char* program = amIServer ? "kestrova-servidor" : "kestrova-cliente";
-    if (launch.version) return std::string(program) + " " + KESTROVA_VERSION + "\n";
+    const char* program = amIServer ? kServidorProgram : kClienteProgram;
+    if (launch.version) return VersionAnswer(program, KESTROVA_VERSION);
     if (launch.help)
         return std::string(amIServer ? kServerUsage : kClientUsage) + (amIServer ? kServerHelp : kClientHelp);
     return {};
 }
 
-// Each problem in the player's words, two lines at most, so the notice fits
-// the field at the general message's size.
+// Each problem in the player's words.
 std::string LinkNotice(LinkProblem problem) {
     const char* why = nullptr;
     switch (problem) {
         case LinkProblem::None: return {};
-        case LinkProblem::TooManyArguments: why = "Use um link ou endereco so."; break;
-        case LinkProblem::Scheme: why = "O link deve comecar\r\ncom kestrova://"; break;
-        case LinkProblem::UserInfo: why = "O link nao pode ter usuario."; break;
-        case LinkProblem::Path: why = "O link nao pode ter caminho."; break;
-        case LinkProblem::Query: why = "O link nao pode ter consulta."; break;
-        case LinkProblem::Fragment: why = "O link nao pode ter fragmento."; break;
-        case LinkProblem::NoHost: why = "Falta o endereco do SERVIDOR."; break;
-        case LinkProblem::HostTooLong: why = "O nome do SERVIDOR passa\r\nde 253 caracteres."; break;
-        case LinkProblem::HostCharacters: why = "O nome do SERVIDOR tem\r\ncaracteres invalidos."; break;
-        case LinkProblem::Brackets: why = "Endereco IPv6 mal escrito:\r\nuse [IPv6] ou [IPv6]:PORTA."; break;
-        case LinkProblem::Port: why = "A PORTA deve ser um numero\r\nde 1 a 65535."; break;
-        case LinkProblem::NumericHost: why = "Endereco IPv4 mal escrito:\r\nuse quatro numeros de 0 a 255."; break;
+        case LinkProblem::TooManyArguments: why = kTooManyArguments; break;
+        case LinkProblem::Scheme: why = kLinkScheme; break;
+        case LinkProblem::UserInfo: why = kLinkUserInfo; break;
+        case LinkProblem::Path: why = kLinkPath; break;
+        case LinkProblem::Query: why = kLinkQuery; break;
+        case LinkProblem::Fragment: why = kLinkFragment; break;
+        case LinkProblem::NoHost: why = kNoHost; break;
+        case LinkProblem::HostTooLong: why = kHostTooLong; break;
+        case LinkProblem::HostCharacters: why = kHostCharacters; break;
+        case LinkProblem::Brackets: why = kIPv6Brackets; break;
+        case LinkProblem::Port: why = kPortRange; break;
+        case LinkProblem::NumericHost: why = kIPv4Numbers; break;
     }
-    return std::string("   Endereco invalido.\r\n\r\n") + why;
+    return InvalidAddressNotice(why);
 }
 
 Opening::Opening(int amIServer, const Launch& launch, const OpeningScreen& screen)
@@ -122,9 +102,8 @@ Opened Opening::Open() {
 // notice and its pause, and the run ends with `status` (for a bad argument,
 // the program's status is kBadArgumentsStatus).
 Opened Opening::Refuse(const std::string& notice, const char* usage, Opened status) {
-    std::printf("%s\n%s", OneLine(notice).c_str(), usage);
-    std::fflush(stdout);
-    _screen.notice(notice + kEncerrado);
+    PrintDiagnostic(OneLine(notice) + "\n" + usage);
+    _screen.notice(EndingNotice(notice));
     _screen.draw();
     _screen.notices.pause(_screen.tend);
     return status;
@@ -153,8 +132,7 @@ Opened Opening::Serve() {
         const int error = _servidor->ErroAoAbrir();
         const std::string line = PortProblemLine(_servidor->Porta(), ClassifySocketError(error),
                                                  error ? SocketErrorText(error) : std::string());
-        std::printf("%s\n", OneLine(line).c_str());
-        std::fflush(stdout);
+        PrintDiagnostic(OneLine(line) + "\n");
         _screen.lines(line);
     }
     _screen.draw();
@@ -230,10 +208,9 @@ void Opening::ShowJoinLines(const std::string& trying, const std::string& failur
     _screen.lines(text);
     for (const std::string& line : {trying, _joinSource, failure}) {
         if (line.empty() || _printedJoin.find("\n" + line + "\n") != std::string::npos) continue;
-        std::printf("%s\n", line.c_str());
+        PrintDiagnostic(line + "\n");
         _printedJoin += "\n" + line + "\n";
     }
-    std::fflush(stdout);
 }
 
 Servidor& Opening::GetServidor() {
@@ -275,8 +252,7 @@ void Opening::Pulse() {
     // A player who started the server from a terminal reads there too what
     // the router said, once per change.
     if (next.internetLine != _inputs.internetLine && !next.internetLine.empty()) {
-        std::printf("%s\n", next.internetLine.c_str());
-        std::fflush(stdout);
+        PrintDiagnostic(next.internetLine + "\n");
     }
     _inputs = next;
     if (_waiting) ShowLines();

@@ -1,12 +1,12 @@
 #include "game/WaitingScreen.h"
 
+#include "screen/Words.h"
+
 namespace {
 
 const char* const kLineEnd = "\r\n";
-const char* const kEnderecos = "Enderecos para o CLIENTE:";
-const char* const kNenhumEndereco = "Nenhum endereco de rede encontrado.";
-const char* const kLink = "Link: ";
-const char* const kCtrlC = "Ctrl+C copia o link.";
+// Each address, and the count of those left out, under the heading.
+const char* const kIndent = "  ";
 
 bool SameAddresses(const std::vector<LocalAddress>& a, const std::vector<LocalAddress>& b) {
     if (a.size() != b.size()) return false;
@@ -34,10 +34,9 @@ WaitingLines BuildWaitingLines(const WaitingInputs& inputs) {
     } else {
         lines.text = kEnderecos;
         for (std::size_t i = 0; i < inputs.lan.size() && i < kMaxListedAddresses; ++i)
-            lines.text += kLineEnd + std::string("  ") + HostAndPort(inputs.lan[i].text, inputs.port);
+            lines.text += kLineEnd + std::string(kIndent) + HostAndPort(inputs.lan[i].text, inputs.port);
         if (inputs.lan.size() > kMaxListedAddresses)
-            lines.text +=
-                kLineEnd + std::string("  ... e mais ") + std::to_string(inputs.lan.size() - kMaxListedAddresses);
+            lines.text += kLineEnd + std::string(kIndent) + MoreAddressesLine(inputs.lan.size() - kMaxListedAddresses);
     }
     if (!inputs.internetLine.empty()) lines.text += kLineEnd + inputs.internetLine;
 
@@ -49,18 +48,13 @@ WaitingLines BuildWaitingLines(const WaitingInputs& inputs) {
     return lines;
 }
 
-const char* const kLinkCopiado = "Link copiado.";
-const char* const kNadaParaCopiar = "Nao ha endereco para copiar.";
-
 std::string PortProblemLine(std::uint16_t port, SocketProblem problem, const std::string& systemText) {
-    const std::string porta = "a PORTA " + std::to_string(port);
     switch (problem) {
-        case SocketProblem::InUse: return "Nao foi possivel abrir " + porta + ":\r\nja esta em uso.";
+        case SocketProblem::InUse: return PortNotOpenedLine(port, kPortInUse);
         case SocketProblem::NotAllowed:
-            if (port < 1024) return "Nao foi possivel abrir " + porta + ":\r\nsem permissao, abaixo de 1024.";
-            return "Nao foi possivel abrir " + porta + ":\r\nsem permissao.";
+            if (port < 1024) return PortNotOpenedLine(port, kPortNotAllowedBelow1024);
+            return PortNotOpenedLine(port, kPortNotAllowed);
         default: break;
     }
-    if (systemText.empty()) return "Nao foi possivel abrir " + porta + ".";
-    return "Nao foi possivel abrir " + porta + ":\r\n" + systemText + ".";
+    return PortNotOpenedLine(port, systemText);
 }

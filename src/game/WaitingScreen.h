@@ -40,7 +40,3 @@ WaitingLines BuildWaitingLines(const WaitingInputs& inputs);
 // port and why, in the player's words (`systemText`, the system's, for any
 // other error; empty when there is none).
 std::string PortProblemLine(std::uint16_t port, SocketProblem problem, const std::string& systemText);
-
-// What Ctrl+C says for about two seconds under the waiting lines.
-extern const char* const kLinkCopiado;
-extern const char* const kNadaParaCopiar;

@@ -1,8 +1,8 @@
 #include "game/Console.h"
 #include "game/Field.h"
 #include "game/GameWindow.h"
+#include "screen/Words.h"
 
-#include <cstdio>
 #include <cstdlib>
 #include <string>
 
@@ -12,7 +12,7 @@
 #endif
 
 namespace {
-const char* const kTitle = KESTROVA_AM_I_SERVER ? "Kestrova - Servidor" : "Kestrova - Cliente";
+const char* const kTitle = KESTROVA_AM_I_SERVER ? kServidorTitle : kClienteTitle;
 
 // The tests' way to play a game's end many times over: a server started with
 // KESTROVA_TEST_START_SCORE=9 starts both scores at 9, so one point ends the
@@ -33,8 +33,7 @@ int main(int argc, char** argv) {
     const Launch launch = ReadLaunch(argc, argv);
     const std::string answer = CommandLineAnswer(KESTROVA_AM_I_SERVER, launch);
     if (!answer.empty()) {
-        std::fputs(answer.c_str(), stdout);
-        std::fflush(stdout);
+        PrintDiagnostic(answer);
         return 0;
     }
     GameWindow window(kTitle);

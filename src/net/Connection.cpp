@@ -1,7 +1,6 @@
 #include "net/Connection.h"
 
 #include <chrono>
-#include <cstdio>
 #include <cstring>
 
 namespace {
@@ -20,8 +19,7 @@ SocketHandle OpenEndpointSocket(const char* startFailure, bool (*start)(), const
     if (!start()) {
         // Out at once, like the settings diagnostics: the program goes on to
         // wait out its notice, and may be ended meanwhile.
-        std::fputs(startFailure, stdout);
-        std::fflush(stdout);
+        PrintDiagnostic(startFailure);
         return kInvalidSocket;
     }
     SocketHandle socket = open();

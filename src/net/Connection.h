@@ -11,6 +11,7 @@
 
 #include "net/SocketPlatform.h"
 #include "net/Waiting.h"
+#include "screen/Words.h"  // kClienteStartFailure, kServidorStartFailure
 
 #include <cstddef>
 #include <cstdint>
@@ -24,9 +25,6 @@ constexpr int kTimeoutMilliseconds = 5000;
 // try for two minutes.
 constexpr int kConnectLimitMilliseconds = 20000;
 constexpr std::size_t kReceiveSize = 1000;
-
-constexpr const char* kClienteStartFailure = "Falha ao inicializar WSA\r\n";
-constexpr const char* kServidorStartFailure = "Falha ao inicializar WSA!\r\n";
 
 // Starts the socket layer and opens a socket (`open`'s) with the game's
 // time-outs. Gives kInvalidSocket, holding nothing, when either step fails.

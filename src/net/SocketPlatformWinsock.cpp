@@ -2,6 +2,7 @@
 // differently from POSIX. The calls both share are in SocketCalls.cpp.
 
 #include "net/SocketCalls.h"
+#include "screen/Words.h"
 
 // Winsock never raises signals, so a vanished peer only fails the send.
 const int kSendFlags = 0;
@@ -113,5 +114,5 @@ std::string SocketErrorText(int error) {
     std::string message(text, size);
     while (!message.empty() && (message.back() == '\n' || message.back() == '\r' || message.back() == ' '))
         message.pop_back();
-    return message.empty() ? "erro " + std::to_string(error) : message;
+    return message.empty() ? SystemErrorText(error) : message;
 }

@@ -1,6 +1,7 @@
 #include "net/SocketsUtil.h"
 
-#include <cstdio>
+#include "screen/Words.h"
+
 #include <fstream>
 #include <iomanip>
 
@@ -20,8 +21,7 @@ std::string SocketsUtil::CarregaIPDoArquivo() {
     std::string address = kDefaultAddress;
     std::ifstream file("IP-SERVIDOR.txt");
     if (!file) {
-        std::printf("Erro ao abrir o arquivo IP-SERVIDOR.txt !\n");
-        std::fflush(stdout);
+        PrintDiagnostic(kIpFileMissing);
         return address;
     }
     // Bounded, so a huge file with no whitespace is never read whole.
@@ -38,8 +38,7 @@ int SocketsUtil::CarregaPortaDoArquivo() {
     int port = kDefaultPort;
     std::ifstream file("PORTA.txt");
     if (!file) {
-        std::printf("Erro ao abrir o arquivo PORTA.txt !\n");
-        std::fflush(stdout);
+        PrintDiagnostic(kPortFileMissing);
         return port;
     }
     // A number too large for an int fails the read like a word does.

@@ -4,6 +4,7 @@
 
 #include "net/Connection.h"
 #include "net/SocketsUtil.h"
+#include "screen/Words.h"
 
 #include <gtest/gtest.h>
 
@@ -78,6 +79,9 @@ const DiagnosticCase kDiagnosticCases[] = {
      "Falha ao inicializar WSA\r\n"},
     {"ServidorStartFailure", [] { OpenEndpointSocket(kServidorStartFailure, [] { return false; }); },
      "Falha ao inicializar WSA!\r\n"},
+    // What every diagnostic goes through adds no line end of its own: each
+    // text carries its own (one, a blank line, "\r\n"), or none.
+    {"TextAsGiven", [] { PrintDiagnostic("sem fim de linha"); }, "sem fim de linha"},
 };
 
 class DiagnosticsFlushTest : public WorkDirTest, public ::testing::WithParamInterface<DiagnosticCase> {};

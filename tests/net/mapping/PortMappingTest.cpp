@@ -4,7 +4,6 @@
 // everything taken away within the bound on ending.
 
 #include "net/mapping/FakeRouters.h"
-#include "net/mapping/MappingLine.h"
 #include "net/mapping/PortMapping.h"
 
 #include <gtest/gtest.h>
@@ -155,8 +154,8 @@ TEST(PortMapping, ALapsedPcpLeaseHandsOverToUpnp) {
         result = mapping.Pulse(later + milliseconds(5 * i));
     }
     const MappingResult expected{MappingOutcome::Mapped, "11.22.33.2", kPort, MappingProtocol::Upnp};
-    EXPECT_EQ(expected.outcome, result.outcome) << MappingLine(result);
-    EXPECT_EQ(expected.protocol, result.protocol) << MappingLine(result);
+    EXPECT_EQ(expected.outcome, result.outcome);
+    EXPECT_EQ(expected.protocol, result.protocol);
     const std::vector<std::string> asked = upnp.Asked();
     EXPECT_EQ(2, std::count(asked.begin(), asked.end(), "find ipv4 2000"));
     EXPECT_EQ(1, std::count(asked.begin(), asked.end(), "add 5000 5000 192.168.77.10 3600"));
@@ -176,7 +175,6 @@ TEST(PortMapping, ARefusedThreadIsAResult) {
         PortMapping mapping(kPort, kIPv6, {pcp.Calls(), upnp.Calls()});
         const MappingResult result = PulseUntilSettled(mapping);
         EXPECT_EQ(MappingOutcome::NotStarted, result.outcome);
-        EXPECT_EQ("Internet: o sistema nao deixou consultar o roteador.", MappingLine(result));
         EXPECT_EQ(0, upnp.Finds());
     }
     FakePcp pcp;
@@ -201,7 +199,6 @@ TEST(PortMapping, PortZeroIsNeverAsked) {
         PortMapping mapping(0, kIPv6, {pcp.Calls(), upnp.Calls()});
         const MappingResult result = PulseUntilSettled(mapping);
         EXPECT_EQ(MappingOutcome::NoPort, result.outcome);
-        EXPECT_EQ("Internet: porta 0 em PORTA.txt, nada pedido ao roteador.", MappingLine(result));
         EXPECT_TRUE(mapping.Remove(MappingClock::now() + kRemovalPatience));
     }
     EXPECT_TRUE(pcp.asked.empty());
@@ -218,7 +215,7 @@ TEST(PortMapping, AnAddressOnlyInCanonicalForm) {
     upnp.outside = "011.022.033.044";
     PortMapping mapping(kPort, "", {pcp.Calls(), upnp.Calls()});
     const MappingResult result = PulseUntilSettled(mapping);
-    EXPECT_EQ(Result(MappingOutcome::NotPublic), result) << MappingLine(result);
+    EXPECT_EQ(Result(MappingOutcome::NotPublic), result) << "outside address " << result.outsideAddress;
     EXPECT_TRUE(mapping.Remove(MappingClock::now() + kRemovalPatience));
     for (const std::string& asked : upnp.Asked()) EXPECT_EQ(std::string::npos, asked.find("add")) << asked;
 }

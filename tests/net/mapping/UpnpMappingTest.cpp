@@ -3,7 +3,6 @@
 // answer, and returns at once even while the router takes its time.
 
 #include "net/mapping/FakeRouters.h"
-#include "net/mapping/MappingLine.h"
 
 #include <gtest/gtest.h>
 
@@ -111,19 +110,14 @@ TEST(UpnpMapping, RouterThatTakesOnlyLeasesWithoutEndIsAskedAgainWithout) {
     RemoveAll(mapping, MappingTime{});
 }
 
-// A mapping without end is told as such: if the game cannot take it away, it stays.
+// A mapping without end is told as such (the waiting screen's line says so):
+// if the game cannot take it away, it stays.
 TEST(UpnpMapping, AMappingWithoutEndIsSaidSo) {
     FakeUpnp router;
     router.addCodes = {kUpnpOnlyPermanentLeases};
     UpnpMapping mapping(router.Calls(), "");
     const ProtocolStatus status = PulseWhile(mapping, MappingTime{}, ProtocolState::Asking);
     EXPECT_TRUE(status.permanent);
-    MappingResult result;
-    result.outcome = MappingOutcome::Mapped;
-    result.outsideAddress = "11.22.33.2";
-    result.outsidePort = kPort;
-    result.permanent = status.permanent;
-    EXPECT_EQ("Internet: 11.22.33.2:5000 (sem prazo no roteador)", MappingLine(result));
     RemoveAll(mapping, MappingTime{});
 }
 

@@ -4,10 +4,11 @@
 // long that took. For trying the mapping against a router in a network
 // namespace by hand; it is never started by a test outside one.
 
-#include "net/mapping/MappingLine.h"
+#include "game/MappingLine.h"
 #include "net/mapping/PortMapping.h"
 
 #include <csignal>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -43,7 +44,7 @@ int main(int argc, char** argv) {
     std::signal(SIGTERM, Stop);
 
     const MappingTime start = MappingClock::now();
-    PortMapping mapping(static_cast<uint16_t>(port), ipv6);
+    PortMapping mapping(static_cast<std::uint16_t>(port), ipv6);
     MappingResult last;
     last.outcome = MappingOutcome::NoRouter;
     while (!stop && Since(start) < seconds) {

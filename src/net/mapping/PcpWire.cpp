@@ -1,5 +1,7 @@
 #include "net/mapping/PcpWire.h"
 
+#include "net/Endpoints.h"
+
 #include <cstring>
 
 namespace {
@@ -113,38 +115,7 @@ std::string AddressText(const WireAddress& address) {
         return std::to_string(address[12]) + "." + std::to_string(address[13]) + "." + std::to_string(address[14]) +
                "." + std::to_string(address[15]);
     }
-    std::uint16_t group[8];
-    for (int i = 0; i < 8; ++i) group[i] = Get16(address.data() + 2 * i);
-    // The longest run of two or more zero groups, the first of equals.
-    int bestStart = -1;
-    int bestLength = 1;
-    for (int i = 0; i < 8;) {
-        int j = i;
-        while (j < 8 && group[j] == 0) ++j;
-        if (j - i > bestLength) {
-            bestStart = i;
-            bestLength = j - i;
-        }
-        i = j == i ? i + 1 : j;
-    }
-    static const char kHex[] = "0123456789abcdef";
-    std::string text;
-    for (int i = 0; i < 8; ++i) {
-        if (i == bestStart) {
-            text += "::";
-            i += bestLength - 1;
-            continue;
-        }
-        if (!text.empty() && text.back() != ':') text += ':';
-        bool leading = true;
-        for (int shift = 12; shift >= 0; shift -= 4) {
-            const int digit = (group[i] >> shift) & 15;
-            if (leading && digit == 0 && shift != 0) continue;
-            leading = false;
-            text += kHex[digit];
-        }
-    }
-    return text;
+    return IPv6Text(address.data());
 }
 
 std::vector<std::uint8_t> EncodePcpMap(const PcpMapRequest& request) {

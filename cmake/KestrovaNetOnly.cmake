@@ -29,6 +29,7 @@ else()
 endif()
 
 include(cmake/KestrovaLayers.cmake)
+include(cmake/KestrovaGtestSuite.cmake)
 add_subdirectory(src/net)
 add_subdirectory(tests/support)
 add_subdirectory(tests/net)

@@ -13,6 +13,7 @@
 #include <functional>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 // A PCP router that falls back to NAT-PMP as configured, behind the socket
@@ -105,12 +106,13 @@ struct FakeUpnp {
 
 // The builders of what the machines hand the screen, for tables of cases.
 inline MappingResult Result(MappingOutcome outcome, std::string address = "", std::uint16_t port = 0,
-                            MappingProtocol protocol = MappingProtocol::None) {
+                            MappingProtocol protocol = MappingProtocol::None, bool pinhole = false) {
     MappingResult result;
     result.outcome = outcome;
     result.outsideAddress = std::move(address);
     result.outsidePort = port;
     result.protocol = protocol;
+    result.pinholeOpen = pinhole;
     return result;
 }
 

@@ -30,6 +30,7 @@ endif()
 
 include(cmake/KestrovaLayers.cmake)
 kestrova_layer_part(words LAYER screen HEADERS Words.h SOURCES Words.cpp)
+include(cmake/KestrovaGtestSuite.cmake)
 add_subdirectory(src/net)
 add_subdirectory(tests/support)
 add_subdirectory(tests/net)

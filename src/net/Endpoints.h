@@ -33,3 +33,8 @@ std::string JoinLink(const std::string& host, std::uint16_t port);
 // unicast ones (2000::/3).
 bool IsOfferedIPv4(const std::uint8_t (&bytes)[4]);
 bool IsOfferedIPv6(const std::uint8_t (&bytes)[16]);
+
+// An IPv6 address's 16 bytes, in network byte order, as text in its shortest
+// form (RFC 5952): lower-case hex groups without leading zeros, the longest
+// run of two or more zero groups (the first of equals) as "::".
+std::string IPv6Text(const std::uint8_t* bytes);

@@ -11,37 +11,6 @@ std::string IPv4Text(const std::uint8_t* b) {
     return text;
 }
 
-// The shortest form (RFC 5952): lower-case hex groups without leading
-// zeros, the longest run of two or more zero groups (the first of equals) as "::".
-std::string IPv6Text(const std::uint8_t* b) {
-    unsigned groups[8];
-    for (int i = 0; i < 8; ++i) groups[i] = static_cast<unsigned>(b[2 * i] << 8 | b[2 * i + 1]);
-    int bestStart = -1;
-    int bestLength = 1;
-    for (int i = 0; i < 8;) {
-        int j = i;
-        while (j < 8 && groups[j] == 0) ++j;
-        if (j - i > bestLength) {
-            bestStart = i;
-            bestLength = j - i;
-        }
-        i = j == i ? i + 1 : j;
-    }
-    std::string text;
-    char group[8];
-    for (int i = 0; i < 8; ++i) {
-        if (i == bestStart) {
-            text += "::";
-            i += bestLength - 1;
-            continue;
-        }
-        if (!text.empty() && text.back() != ':') text += ':';
-        std::snprintf(group, sizeof group, "%x", groups[i]);
-        text += group;
-    }
-    return text;
-}
-
 }  // namespace
 
 std::vector<LocalAddress> OfferedAddresses(const std::vector<RawAddress>& found) {

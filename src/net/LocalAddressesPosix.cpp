@@ -3,6 +3,7 @@
 
 #include "net/LocalAddresses.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -62,12 +63,12 @@ bool FindIPv4Gateway(sockaddr_in& gateway) {
     return best != ~0ul;
 }
 
-bool ReadHexBytes(const std::string& hex, uint8_t* bytes, std::size_t count) {
+bool ReadHexBytes(const std::string& hex, std::uint8_t* bytes, std::size_t count) {
     if (hex.size() != count * 2) return false;
     for (std::size_t i = 0; i < count; ++i) {
         unsigned value = 0;
         if (std::sscanf(hex.c_str() + 2 * i, "%2x", &value) != 1) return false;
-        bytes[i] = static_cast<uint8_t>(value);
+        bytes[i] = static_cast<std::uint8_t>(value);
     }
     return true;
 }
@@ -85,7 +86,7 @@ bool FindIPv6Gateway(sockaddr_in6& gateway) {
         fields >> destination >> length >> source >> sourceLength >> via >> metric >> count >> use >> flags >> name;
         sockaddr_in6 found{};
         found.sin6_family = AF_INET6;
-        uint8_t* bytes = reinterpret_cast<uint8_t*>(&found.sin6_addr);
+        std::uint8_t* bytes = reinterpret_cast<std::uint8_t*>(&found.sin6_addr);
         if (!fields || length != "00" || !ReadHexBytes(via, bytes, 16) || IN6_IS_ADDR_UNSPECIFIED(&found.sin6_addr))
             continue;
         const unsigned long cost = std::strtoul(metric.c_str(), nullptr, 16);

@@ -73,11 +73,11 @@ void SetLooping(sf::Sound& sound, bool looping) {
     sound.setLoop(looping);
 }
 
-// 2.5 and 2.6 take an sf::String, made from the text in the current locale.
 sf::WindowHandle WindowHandleOf(const sf::Window& window) {
     return window.getSystemHandle();
 }
 
+// 2.5 and 2.6 take an sf::String, made from the text in the current locale.
 void SetClipboardText(const std::string& text) {
     sf::Clipboard::setString(sf::String(text));
 }

@@ -74,12 +74,12 @@ void SetLooping(sf::Sound& sound, bool looping) {
     sound.setLooping(looping);
 }
 
-// 3.x takes an sf::String too, made from a std::string in a locale it is
-// handed (the default one here); the link is plain ASCII either way.
 sf::WindowHandle WindowHandleOf(const sf::Window& window) {
     return window.getNativeHandle();
 }
 
+// 3.x takes an sf::String too, made from a std::string in a locale it is
+// handed (the default one here); the link is plain ASCII either way.
 void SetClipboardText(const std::string& text) {
     sf::Clipboard::setString(sf::String(text, std::locale()));
 }

@@ -23,25 +23,16 @@ DELAY_LINE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "delay_lin
 HOME_ROW = k.START_CLIENT_PAD[1]
 
 
-def ip(*args):
-    subprocess.run(["ip"] + list(args), check=True, capture_output=True, timeout=20)
-
-
 def has_netem():
-    probe = "kestrova-probe-%d" % os.getpid()
-    try:
-        ip("netns", "add", probe)
-    except subprocess.CalledProcessError:
-        return False
-    try:
-        ip("-n", probe, "link", "set", "lo", "up")
-        subprocess.run(["ip", "netns", "exec", probe, "tc", "qdisc", "add", "dev", "lo", "root", "netem",
-                        "delay", "1ms"], check=True, capture_output=True, timeout=20)
-        return True
-    except (subprocess.CalledProcessError, FileNotFoundError):
-        return False
-    finally:
-        ip("netns", "del", probe)
+    """Whether the kernel delays packets with tc netem, tried in a namespace
+    of its own."""
+    with contextlib.ExitStack() as stack:
+        try:
+            probe = k.make_namespace("kestrova-probe-%d" % os.getpid(), stack.callback)
+            k.ip("netns", "exec", probe, "tc", "qdisc", "add", "dev", "lo", "root", "netem", "delay", "1ms")
+            return True
+        except (subprocess.CalledProcessError, FileNotFoundError):
+            return False
 
 
 class SlowPath:
@@ -64,32 +55,29 @@ class SlowPath:
             # Another build than the environment's (the benchmark's "before") by its folder.
             programs = {"programs": k.Programs(k.LINUX, build)} if build else {}
             self.server = k.side(bench, k.SERVER_BINARY, bench.run_dir(PORT),
-                                 wrapper=["ip", "netns", "exec", self.server_ns], **programs)
+                                 wrapper=k.netns_exec(self.server_ns), **programs)
             k.wait_until(lambda: PORT in listening_ports(self.server.program.pid), 15, "the server listening")
             self.client = k.side(bench, k.CLIENT_BINARY, bench.run_dir(PORT, address=SERVER_ADDRESS),
-                                 wrapper=["ip", "netns", "exec", self.client_ns], **programs)
+                                 wrapper=k.netns_exec(self.client_ns), **programs)
         except BaseException:
             self.close()
             raise
 
     def _namespaces(self):
         for ns in (self.server_ns, self.client_ns):
-            ip("netns", "add", ns)
-            self._stack.callback(ip, "netns", "del", ns)
-            ip("-n", ns, "link", "set", "lo", "up")
+            k.make_namespace(ns, self._stack.callback)
 
     def _devices(self):
         return "ks" + self.server_ns[-6:], "kc" + self.client_ns[-6:]
 
     def _join_with_netem(self, delay_ms):
         devs = self._devices()
-        ip("link", "add", devs[0], "type", "veth", "peer", "name", devs[1])
+        k.ip("link", "add", devs[0], "type", "veth", "peer", "name", devs[1])
         for ns, dev, address in ((self.server_ns, devs[0], SERVER_ADDRESS), (self.client_ns, devs[1], CLIENT_ADDRESS)):
-            ip("link", "set", dev, "netns", ns)
-            ip("-n", ns, "addr", "add", address + "/30", "dev", dev)
-            ip("-n", ns, "link", "set", dev, "up")
-            subprocess.run(["ip", "netns", "exec", ns, "tc", "qdisc", "add", "dev", dev, "root", "netem",
-                            "delay", "%dms" % delay_ms], check=True, capture_output=True, timeout=20)
+            k.ip("link", "set", dev, "netns", ns)
+            k.ip("-n", ns, "addr", "add", address + "/30", "dev", dev)
+            k.ip("-n", ns, "link", "set", dev, "up")
+            k.ip("netns", "exec", ns, "tc", "qdisc", "add", "dev", dev, "root", "netem", "delay", "%dms" % delay_ms)
 
     def _join(self, delay_ms, jitter_ms, loss, seed):
         devs = self._devices()
@@ -101,8 +89,8 @@ class SlowPath:
         if wire.stdout.readline() != b"ready\n":
             raise RuntimeError("the delay line did not start")
         for ns, dev, address in ((self.server_ns, devs[0], SERVER_ADDRESS), (self.client_ns, devs[1], CLIENT_ADDRESS)):
-            ip("-n", ns, "addr", "add", address + "/30", "dev", dev)
-            ip("-n", ns, "link", "set", dev, "up")
+            k.ip("-n", ns, "addr", "add", address + "/30", "dev", dev)
+            k.ip("-n", ns, "link", "set", dev, "up")
 
     def close(self):
         self._stack.close()

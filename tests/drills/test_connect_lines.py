@@ -17,8 +17,6 @@ address came from, and why it failed; then the notice's 5 s and status 0.
 Needs root (network namespaces) and nft."""
 
 import os
-import shutil
-import subprocess
 import threading
 import time
 
@@ -31,10 +29,6 @@ SILENT_LIMIT = 20.0
 # What a loaded machine adds to the 20 s, and what at once means.
 LEEWAY = 1.5
 AT_ONCE = 5.0
-
-
-def ip(*args):
-    subprocess.run(["ip"] + list(args), check=True, capture_output=True, timeout=20)
 
 
 # (case, IP-SERVIDOR.txt or None for none, the namespace's firewall rules,
@@ -74,37 +68,27 @@ FIREWALL = [
 class ConnectLines(DrillCase):
     def setUp(self):
         super().setUp()
-        if os.geteuid() != 0:
-            self.skipTest("network namespaces need root")
-        if not shutil.which("nft"):
-            self.skipTest("nft is not installed (bash tools/install-deps.sh test)")
+        k.skip_without_namespaces(self, nft=True)
 
     def namespace(self, index, rules):
-        name = "kestrova-c-%d-%d-%d" % (os.getpid(), index, time.monotonic_ns() % 100000)
-        ip("netns", "add", name)
-        self.addCleanup(ip, "netns", "del", name)
-        ip("-n", name, "link", "set", "lo", "up")
-        for rule in (FIREWALL + rules) if rules else []:
-            ip("netns", "exec", name, "nft", rule)
+        name = k.make_namespace("kestrova-c-%d-%d-%d" % (os.getpid(), index, time.monotonic_ns() % 100000),
+                                self.addCleanup)
+        k.add_nft_rules(name, (FIREWALL + rules) if rules else [])
         # A LAN: a pair of links whose far end has no address, so nobody
         # answers ARP for 10.78.0.9.
-        ip("-n", name, "link", "add", "lan0", "type", "veth", "peer", "name", "lan1")
-        ip("-n", name, "addr", "add", "10.78.0.1/24", "dev", "lan0")
-        ip("-n", name, "link", "set", "lan0", "up")
-        ip("-n", name, "link", "set", "lan1", "up")
+        k.ip("-n", name, "link", "add", "lan0", "type", "veth", "peer", "name", "lan1")
+        k.ip("-n", name, "addr", "add", "10.78.0.1/24", "dev", "lan0")
+        k.ip("-n", name, "link", "set", "lan0", "up")
+        k.ip("-n", name, "link", "set", "lan1", "up")
         # No name server: the resolver asks loopback, where nothing answers.
-        folder = os.path.join("/etc/netns", name)
-        os.makedirs(folder)
-        self.addCleanup(shutil.rmtree, folder, True)
-        with open(os.path.join(folder, "resolv.conf"), "w") as f:
-            f.write("nameserver 127.0.0.1\noptions timeout:1 attempts:1\n")
+        k.set_resolv_conf(name, "nameserver 127.0.0.1\noptions timeout:1 attempts:1\n", self.addCleanup)
         return name
 
     def test_each_cause_in_its_words(self):
         runs = []
         for index, (case, address, rules, lines, within) in enumerate(CASES):
             ns = self.namespace(index, rules)
-            client = k.client_side(self.bench, PORT, address=address, wrapper=["ip", "netns", "exec", ns])
+            client = k.client_side(self.bench, PORT, address=address, wrapper=k.netns_exec(ns))
             runs.append((case, client, lines, within, {}))
 
         def follow(client, lines, seen):

@@ -10,8 +10,6 @@ the lookup waits out the resolver's time-outs (15 s or more). Needs root
 (network namespaces) and nft."""
 
 import os
-import shutil
-import subprocess
 import time
 
 import kestrova_e2e as k
@@ -20,10 +18,6 @@ from drill_support import DrillCase, sanitizer_reports, watch_exit
 DEAD_SERVER = "127.0.0.2"
 # The resolver's patience: 5 s a try, three tries, so the lookup outlasts the test.
 RESOLV_CONF = "nameserver %s\noptions timeout:5 attempts:3\n" % DEAD_SERVER
-
-
-def ip(*args):
-    subprocess.run(["ip"] + list(args), check=True, capture_output=True, timeout=20)
 
 
 DROP_DNS = [
@@ -37,29 +31,17 @@ DROP_DNS = [
 class SlowLookup(DrillCase):
     def setUp(self):
         super().setUp()
-        if os.geteuid() != 0:
-            self.skipTest("network namespaces need root")
-        if not shutil.which("nft"):
-            self.skipTest("nft is not installed (bash tools/install-deps.sh test)")
+        k.skip_without_namespaces(self, nft=True)
         tag = "%d-%d" % (os.getpid(), time.monotonic_ns() % 100000)
-        self.ns = "kestrova-d-" + tag
-        ip("netns", "add", self.ns)
-        self.addCleanup(ip, "netns", "del", self.ns)
-        ip("-n", self.ns, "link", "set", "lo", "up")
-        for rule in DROP_DNS:
-            ip("netns", "exec", self.ns, "nft", rule)
-        # ip netns exec puts /etc/netns/NAME/resolv.conf in place of the machine's.
-        folder = os.path.join("/etc/netns", self.ns)
-        os.makedirs(folder)
-        self.addCleanup(shutil.rmtree, folder, True)
-        with open(os.path.join(folder, "resolv.conf"), "w") as f:
-            f.write(RESOLV_CONF)
+        self.ns = k.make_namespace("kestrova-d-" + tag, self.addCleanup)
+        k.add_nft_rules(self.ns, DROP_DNS)
+        k.set_resolv_conf(self.ns, RESOLV_CONF, self.addCleanup)
 
     def test_escape_during_a_lookup_that_never_ends(self):
         # Under a window manager, which pings windows as a player's desktop does.
         display = self.bench.display(window_manager=True)
         client = k.client_side(self.bench, 27015, display=display, args=["kestrova://jogo.kestrova.test:27015"],
-                               wrapper=["ip", "netns", "exec", self.ns])
+                               wrapper=k.netns_exec(self.ns))
         watch_exit(client.program)
         client.wait_for_picture(k.shows_connecting_notice, 10, "the connecting notice")
         # Well into the lookup, which gives up after 15 s at the soonest.

@@ -33,8 +33,7 @@ MOVES_LOST_LIMIT = (2, 0.05)  # at most this many and this share of the moves se
 class SlowNetwork(DrillCase):
     def setUp(self):
         super().setUp()
-        if os.geteuid() != 0:
-            self.skipTest("network namespaces need root")
+        k.skip_without_namespaces(self)
 
     def play_whole_game(self, delay_ms):
         path = SlowPath(self.bench, delay_ms, netem=has_netem())

@@ -8,7 +8,6 @@ window shows one new score, the 10, and the server's port is free at once: nothi
 game, TIME_WAIT included, is left on it."""
 
 import os
-import socket
 import threading
 import time
 import unittest
@@ -25,18 +24,6 @@ SCORE_BOXES = (k.CLIENT_SCORE_BOX, k.SERVER_SCORE_BOX)
 # The paddles' columns cross the scores: the server's goes up under its own
 # score during the point and back to the middle at its end, so they are not looked at.
 PADDLE_COLUMNS = ((2 * k.CELL, 3 * k.CELL), (97 * k.CELL, 98 * k.CELL))
-
-
-def binds_plainly(port):
-    """Whether a socket without SO_REUSEADDR can bind the port: what a
-    rematch's server finds on a system where any leftover of the old
-    connection (TIME_WAIT too) keeps the port."""
-    with socket.socket(socket.AF_INET, socket.SOCK_STREAM) as probe:
-        try:
-            probe.bind(("0.0.0.0", port))
-            return True
-        except OSError:
-            return False
 
 
 class Game:
@@ -89,7 +76,7 @@ class Game:
         for thread in self.threads:
             thread.join(GAME_LIMIT + 10)
         # Both have ended: the port must be free now, not a minute later.
-        free = binds_plainly(self.port)
+        free = k.binds_plainly(self.port)
         lingering = k.connection_states(self.port)
         for watch in (self.server_watch, self.client_watch):
             watch.stop()

@@ -28,15 +28,6 @@ LocalAddress V6(const char* text) {
     return LocalAddress{LocalAddress::Family::IPv6, text};
 }
 
-MappingResult Result(MappingOutcome outcome, std::string address = "", std::uint16_t port = 0) {
-    MappingResult result;
-    result.outcome = outcome;
-    result.outsideAddress = std::move(address);
-    result.outsidePort = port;
-    result.protocol = outcome == MappingOutcome::Mapped ? MappingProtocol::Upnp : MappingProtocol::None;
-    return result;
-}
-
 struct ShownCase {
     const char* name;
     MappingResult result;
@@ -48,8 +39,8 @@ struct ShownCase {
 
 const ShownCase kShown[] = {
     {"asking", Result(MappingOutcome::Asking), false, "", 0, "Internet: consultando o roteador..."},
-    {"mapped on another port", Result(MappingOutcome::Mapped, "11.22.33.2", 40000), true, "11.22.33.2", 40000,
-     "Internet: 11.22.33.2:40000"},
+    {"mapped on another port", Result(MappingOutcome::Mapped, "11.22.33.2", 40000, MappingProtocol::Upnp), true,
+     "11.22.33.2", 40000, "Internet: 11.22.33.2:40000"},
     {"no router", Result(MappingOutcome::NoRouter), false, "", 0, "Internet: nenhum roteador respondeu."},
     {"carrier-grade NAT", Result(MappingOutcome::NotPublic, "100.64.0.2"), false, "", 0,
      "Internet: NAT da operadora, sem acesso de fora."},
@@ -128,10 +119,7 @@ TEST_F(InternetOpening, InternetShowsTheRoutersAddressAndLinksToIt) {
     EXPECT_EQ("pcp ", removal.substr(0, 4)) << removal;
     EXPECT_EQ(" 40000 0", removal.substr(removal.size() - 8)) << removal;
     // The held discovery ends, and the worker lets the router go.
-    upnp.Release();
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (!upnp.Idle() && std::chrono::steady_clock::now() < end)
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    upnp.Finish();
 }
 
 // The end comes while the router stalls on the add: the mapping may stay
@@ -154,10 +142,7 @@ TEST(InternetPlay, AMappingThatMayStayIsSaid) {
     const std::string printed = testing::internal::GetCapturedStdout();
     EXPECT_NE(std::string::npos, printed.find("Internet: a porta 27015 pode ter ficado aberta no roteador.\n"))
         << printed;
-    upnp.Release();
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (!upnp.Idle() && std::chrono::steady_clock::now() < end)
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    upnp.Finish();
 }
 
 // A server with internet play stopped by SIGINT or SIGTERM ends its run as a

@@ -101,13 +101,6 @@ TOOLS = (("miniupnpd", "miniupnpd"), ("nft", "nftables"), ("upnpc", "miniupnpc")
          ("ip", "iproute2"))
 
 
-def _ip(*args, timeout=20):
-    result = subprocess.run(["ip"] + list(args), capture_output=True, timeout=timeout)
-    if result.returncode != 0:
-        raise RuntimeError("ip %s: %s" % (" ".join(args), result.stderr.decode(errors="replace").strip()))
-    return result.stdout.decode(errors="replace")
-
-
 def lab_unavailable():
     """Why the lab cannot be built here; None when it can."""
     if os.geteuid() != 0:
@@ -206,7 +199,7 @@ class HomeLab:
     def wrapper(self, where):
         """What goes before a program's path to start it in one of the lab's
         places; `ip netns exec` execs the program, which keeps its process id."""
-        return ["ip", "netns", "exec", self._namespace(where)]
+        return k.netns_exec(self._namespace(where))
 
     def is_inside(self, pid, where):
         """Whether the process runs in that place's network (its own, not the
@@ -250,9 +243,9 @@ class HomeLab:
 
     def _make_namespace(self, place):
         name = self.namespaces[place]
-        _ip("netns", "add", name)
-        self._made.append(name)
-        _ip("-n", name, "link", "set", "lo", "up")
+        # close() removes what was made, and runs on the test process's
+        # termination too, which a test's own clean-ups would not.
+        k.make_namespace(name, lambda *removal: self._made.append(name))
         # A fresh namespace starts with IPv6 on; duplicate address detection
         # is skipped (nodad) where addresses are added.
         self._sysctl(place, "net.ipv6.conf.all.accept_dad=0", "net.ipv6.conf.default.accept_dad=0")
@@ -261,29 +254,29 @@ class HomeLab:
         self.run(place, ["sysctl", "-q", "-w"] + list(settings), check=True)
 
     def _veth(self, a, a_dev, b, b_dev):
-        _ip("-n", self.namespaces[a], "link", "add", a_dev, "type", "veth", "peer", "name", b_dev, "netns",
-            self.namespaces[b])
+        k.ip("-n", self.namespaces[a], "link", "add", a_dev, "type", "veth", "peer", "name", b_dev, "netns",
+             self.namespaces[b])
 
     def _address(self, place, dev, *addresses):
         ns = self.namespaces[place]
         for address in addresses:
             extra = ["nodad"] if ":" in address else []
-            _ip("-n", ns, "addr", "add", address, "dev", dev, *extra)
-        _ip("-n", ns, "link", "set", dev, "up")
+            k.ip("-n", ns, "addr", "add", address, "dev", dev, *extra)
+        k.ip("-n", ns, "link", "set", dev, "up")
 
     def _route(self, place, *route):
         family = ["-6"] if ":" in route[0] + (route[2] if len(route) > 2 else "") else []
-        _ip(*(family + ["-n", self.namespaces[place], "route", "add"] + list(route)))
+        k.ip(*(family + ["-n", self.namespaces[place], "route", "add"] + list(route)))
 
     def _build_network(self):
         for place in self.PLACES:
             self._make_namespace(place)
         wan, friend = self.kind.wan, self.kind.friend
         # The home network: a bridge on the router with both computers on it.
-        _ip("-n", self.namespaces["router"], "link", "add", "br0", "type", "bridge")
+        k.ip("-n", self.namespaces["router"], "link", "add", "br0", "type", "bridge")
         for place, address, address6 in (("home", HOME, HOME6), ("next", NEXT, NEXT6)):
             self._veth(place, "eth0", "router", "lan-" + place)
-            _ip("-n", self.namespaces["router"], "link", "set", "lan-" + place, "master", "br0", "up")
+            k.ip("-n", self.namespaces["router"], "link", "set", "lan-" + place, "master", "br0", "up")
             self._address(place, "eth0", address + "/24", address6 + "/64")
             self._route(place, "default", "via", ROUTER_LAN)
             self._route(place, "::/0", "via", ROUTER_LAN6)

@@ -66,14 +66,6 @@ def read_shortcut(path):
     return target, strings.get("folder"), strings.get("arguments") or None
 
 
-def windows_files(root):
-    found = set()
-    for parent, _, names in os.walk(root):
-        for name in names:
-            found.add(os.path.relpath(os.path.join(parent, name), root).replace(os.sep, "/"))
-    return found
-
-
 class Installer(k.KestrovaTestCase):
     def setUp(self):
         super().setUp()
@@ -133,7 +125,7 @@ class Installer(k.KestrovaTestCase):
         return text
 
     def test_install_join_by_link_uninstall(self):
-        before = windows_files(self.drive)
+        before = k.files_under(self.drive)
         self.wine(self.setup, "/S")
         self.settle()
 
@@ -147,7 +139,7 @@ class Installer(k.KestrovaTestCase):
         self.assertEqual('"%s\\uninstall.exe"' % folder, listed["UninstallString"])
         self.assertIn("Kestrova", self.programs_listed(), "wine's list of installed programs")
         installed = self.unix(folder)
-        self.assertEqual(INSTALLED, windows_files(installed))
+        self.assertEqual(INSTALLED, k.files_under(installed))
         with open(os.path.join(k.Programs(k.WINDOWS).directory, k.CLIENT_BINARY + ".exe"), "rb") as shipped, \
                 open(os.path.join(installed, k.CLIENT_BINARY + ".exe"), "rb") as put:
             self.assertEqual(shipped.read(), put.read(), "the zip's client")
@@ -204,12 +196,12 @@ class Installer(k.KestrovaTestCase):
         self.assertNotRegex(self.registry_text().lower(), "kestrova")
         # The uninstaller runs as its own copy in %TEMP%, which Windows deletes
         # at the next start, as the copy asks.
-        left = windows_files(self.drive) - before
+        left = k.files_under(self.drive) - before
         print("left after the uninstall, before the next start: %s" % (sorted(left) or "nothing"))
         self.assertEqual(set(), {f for f in left if not re.match(r"^users/[^/]+/Temp/~nsu\w*\.tmp/Un\.exe$", f)})
         self.wine("wineboot", "--restart")
         self.settle()
-        self.assertEqual(before, windows_files(self.drive), "files left after the next start")
+        self.assertEqual(before, k.files_under(self.drive), "files left after the next start")
 
 
 if __name__ == "__main__":

@@ -43,14 +43,6 @@ NOTICES = (
 )
 
 
-def files_under(folder):
-    found = set()
-    for parent, _, names in os.walk(folder):
-        for name in names:
-            found.add(os.path.relpath(os.path.join(parent, name), folder).replace(os.sep, "/"))
-    return found
-
-
 def project_version():
     with open(os.path.join(ROOT, "CMakeLists.txt")) as f:
         return re.search(r"project\(Kestrova VERSION (\d+)\.(\d+)\.(\d+)", f.read()).groups()
@@ -73,7 +65,7 @@ class Package(unittest.TestCase):
             return f.read()
 
     def test_folder_holds_what_a_player_needs_and_nothing_else(self):
-        self.assertEqual(EXPECTED, files_under(self.folder))
+        self.assertEqual(EXPECTED, k.files_under(self.folder))
         self.assertEqual("27015\r\n", self.read("PORTA.txt"))
         for asset in k.ASSETS:
             with open(os.path.join(ROOT, "assets", asset), "rb") as f:

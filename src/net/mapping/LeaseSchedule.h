@@ -9,14 +9,14 @@
 // A mapping is asked for with a lease of about an hour and asked for again
 // half way through it while the server runs, so a server that stops without
 // a word (a crash, a cut cable) leaves the port open an hour at most.
-constexpr uint32_t kLeaseSeconds = 3600;
+constexpr std::uint32_t kLeaseSeconds = 3600;
 // A renewal that got no answer is tried again this much later, while the
 // lease still runs.
 constexpr std::chrono::seconds kRenewalRetry{30};
 
 struct Lease {
-    MappingTime granted;  // when the router's answer came
-    uint32_t seconds;     // what the router granted; 0 is a lease without end
+    MappingTime granted;    // when the router's answer came
+    std::uint32_t seconds;  // what the router granted; 0 is a lease without end
 };
 
 // When to renew: half way through the lease, at least a second after it was

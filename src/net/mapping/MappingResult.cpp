@@ -55,10 +55,10 @@ std::string CanonicalIPv4(const std::string& address) {
 bool IsPublicIPv4(const std::string& address) {
     unsigned o[4];
     if (!ReadOctets(address, o)) return false;
-    const uint32_t value = (o[0] << 24) | (o[1] << 16) | (o[2] << 8) | o[3];
+    const std::uint32_t value = (o[0] << 24) | (o[1] << 16) | (o[2] << 8) | o[3];
     for (const Block& block : kNotPublic) {
-        const uint32_t start = (block.a << 24) | (block.b << 16) | (block.c << 8);
-        const uint32_t mask = block.bits == 0 ? 0 : ~uint32_t{0} << (32 - block.bits);
+        const std::uint32_t start = (block.a << 24) | (block.b << 16) | (block.c << 8);
+        const std::uint32_t mask = block.bits == 0 ? 0 : ~std::uint32_t{0} << (32 - block.bits);
         if ((value & mask) == start) return false;
     }
     return true;

@@ -29,7 +29,7 @@ struct MappingResult {
     // Mapped: the address and port to give out. NotPublic: the router's
     // outside address when it told it, else empty.
     std::string outsideAddress;
-    uint16_t outsidePort = 0;
+    std::uint16_t outsidePort = 0;
     MappingProtocol protocol = MappingProtocol::None;
     // An IPv6 firewall pinhole is open for the server's global IPv6 address.
     bool pinholeOpen = false;
@@ -58,7 +58,7 @@ enum class ProtocolState {
 struct ProtocolStatus {
     ProtocolState state = ProtocolState::Idle;
     std::string outsideAddress;
-    uint16_t outsidePort = 0;
+    std::uint16_t outsidePort = 0;
     bool pinholeOpen = false;
     bool permanent = false;  // Mapped without a lease
     // Mapped: which protocol mapped (PCP's machine: Pcp or NatPmp).

@@ -14,7 +14,7 @@ constexpr int kReadsPerPulse = 16;
 PcpNonce NewNonce() {
     std::random_device source;
     PcpNonce nonce;
-    for (uint8_t& byte : nonce) byte = static_cast<uint8_t>(source());
+    for (std::uint8_t& byte : nonce) byte = static_cast<std::uint8_t>(source());
     return nonce;
 }
 
@@ -25,7 +25,7 @@ PcpMapping::PcpMapping(PcpCalls calls, std::string ipv6Address)
 
 PcpMapping::~PcpMapping() = default;
 
-ProtocolStatus PcpMapping::Pulse(uint16_t port, bool wanted, MappingTime now) {
+ProtocolStatus PcpMapping::Pulse(std::uint16_t port, bool wanted, MappingTime now) {
     _ipv4.Pulse(port, wanted, now);
     _ipv6.Pulse(port, wanted && _pinholeWanted, now);
     ProtocolStatus status = _ipv4.Status();
@@ -45,7 +45,7 @@ PcpMapping::Leg::~Leg() {
     Close();
 }
 
-void PcpMapping::Leg::Pulse(uint16_t port, bool wanted, MappingTime now) {
+void PcpMapping::Leg::Pulse(std::uint16_t port, bool wanted, MappingTime now) {
     if (!wanted) {
         switch (_step) {
             case Step::Idle: break;
@@ -85,7 +85,7 @@ void PcpMapping::Leg::Pulse(uint16_t port, bool wanted, MappingTime now) {
     }
 }
 
-void PcpMapping::Leg::Start(uint16_t port, MappingTime now) {
+void PcpMapping::Leg::Start(std::uint16_t port, MappingTime now) {
     _leased = false;
     _addressKnown = false;
     _natpmp = false;
@@ -106,7 +106,7 @@ void PcpMapping::Leg::Start(uint16_t port, MappingTime now) {
 void PcpMapping::Leg::Ask(Question question, MappingTime now) {
     // What came before this question (a late second answer to the last one)
     // answers nothing now: each reply is read only against the question in flight.
-    std::vector<uint8_t> stale;
+    std::vector<std::uint8_t> stale;
     for (int i = 0; i < kReadsPerPulse && _calls.receive(_socket, stale) == PcpCalls::Datagram; ++i) {
     }
     _heard = false;
@@ -123,7 +123,7 @@ void PcpMapping::Leg::Send(MappingTime now) {
     if (!_calls.send(_socket, Bytes())) Unanswered(now);
 }
 
-std::vector<uint8_t> PcpMapping::Leg::Bytes() const {
+std::vector<std::uint8_t> PcpMapping::Leg::Bytes() const {
     switch (_question) {
         case Question::NatAddress: return EncodeNatPmpAddressRequest();
         case Question::NatMap: return EncodeNatPmpMap(_request.port, _request.suggestedPort, kLeaseSeconds);
@@ -141,7 +141,7 @@ void PcpMapping::Leg::Resend(MappingTime now) {
 }
 
 void PcpMapping::Leg::Read(MappingTime now) {
-    std::vector<uint8_t> bytes;
+    std::vector<std::uint8_t> bytes;
     for (int i = 0; i < kReadsPerPulse; ++i) {
         const PcpCalls::Received received = _calls.receive(_socket, bytes);
         if (received == PcpCalls::Nothing) return;
@@ -241,7 +241,7 @@ void PcpMapping::Leg::Unanswered(MappingTime now) {
 // since its last answer; one that went back, or jumped, restarted and lost
 // its mappings. The answer in hand maps again in any case (a renewal is a
 // full request), so the loss is counted and the new values taken.
-void PcpMapping::Leg::CheckEpoch(uint32_t epoch, MappingTime now) {
+void PcpMapping::Leg::CheckEpoch(std::uint32_t epoch, MappingTime now) {
     if (_epochAt && _leased) {
         const long long ours = duration_cast<seconds>(now - *_epochAt).count();
         const long long theirs = static_cast<long long>(epoch) - static_cast<long long>(_epoch);

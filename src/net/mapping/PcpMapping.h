@@ -25,11 +25,11 @@ struct PcpCalls {
     void (*close)(void* socket);
     // The address the socket sends from: PCP's request carries it.
     bool (*local)(void* socket, WireAddress& address);
-    bool (*send)(void* socket, const std::vector<uint8_t>& bytes);
+    bool (*send)(void* socket, const std::vector<std::uint8_t>& bytes);
     enum Received { Nothing, Datagram, Gone };
     // One datagram into `bytes`; Gone when the gateway refused (nothing
     // listens on its port) or the socket failed.
-    Received (*receive)(void* socket, std::vector<uint8_t>& bytes);
+    Received (*receive)(void* socket, std::vector<std::uint8_t>& bytes);
 };
 
 // The system's sockets.
@@ -63,7 +63,7 @@ public:
     // when the lease lapsed, the router restarted or its outside address
     // changed, and reports; once not wanted it takes the mapping and the
     // pinhole away. A failure stays put until no longer wanted.
-    ProtocolStatus Pulse(uint16_t port, bool wanted, MappingTime now);
+    ProtocolStatus Pulse(std::uint16_t port, bool wanted, MappingTime now);
 
     // One family's mapping: the IPv4 port, or the IPv6 pinhole.
     class Leg {
@@ -73,7 +73,7 @@ public:
         Leg(const Leg&) = delete;
         Leg& operator=(const Leg&) = delete;
 
-        void Pulse(uint16_t port, bool wanted, MappingTime now);
+        void Pulse(std::uint16_t port, bool wanted, MappingTime now);
         ProtocolStatus Status() const;
 
     private:
@@ -83,7 +83,7 @@ public:
         // the deletion.
         enum class Question { None, PcpMap, NatAddress, NatMap, Delete, Shorten };
 
-        void Start(uint16_t port, MappingTime now);
+        void Start(std::uint16_t port, MappingTime now);
         void Ask(Question question, MappingTime now);
         void Resend(MappingTime now);
         void Send(MappingTime now);
@@ -91,12 +91,12 @@ public:
         void Answered(const RouterReply& reply, MappingTime now);
         void Granted(const RouterReply& reply, MappingTime now);
         void Unanswered(MappingTime now);
-        void CheckEpoch(uint32_t epoch, MappingTime now);
+        void CheckEpoch(std::uint32_t epoch, MappingTime now);
         void Remove(MappingTime now);
         void Removed();
         void Fail(ProtocolState why);
         void Close();
-        std::vector<uint8_t> Bytes() const;
+        std::vector<std::uint8_t> Bytes() const;
 
         const PcpCalls& _calls;
         bool _ipv6;
@@ -114,12 +114,12 @@ public:
         MappingTime _deadline;
         WireAddress _outsideAddress{};
         bool _addressKnown = false;
-        uint16_t _outsidePort = 0;
+        std::uint16_t _outsidePort = 0;
         Lease _lease{};
         bool _leased = false;
         std::optional<MappingTime> _renewAt;
         std::optional<MappingTime> _epochAt;  // when the last epoch came
-        uint32_t _epoch = 0;
+        std::uint32_t _epoch = 0;
         int _remaps = 0;
         int _mapsSent = 0;  // PCP MAP requests for this nonce, resends and renewals too
     };

@@ -5,6 +5,7 @@
 #include "net/SocketPlatform.h"
 #include "net/mapping/PcpMapping.h"
 
+#include <cstdint>
 #include <new>
 
 namespace {
@@ -46,12 +47,12 @@ bool Local(void* socket, WireAddress& address) {
     return true;
 }
 
-bool Send(void* socket, const std::vector<uint8_t>& bytes) {
+bool Send(void* socket, const std::vector<std::uint8_t>& bytes) {
     return SendBytes(Handle(socket), reinterpret_cast<const char*>(bytes.data()), bytes.size()) ==
            static_cast<long>(bytes.size());
 }
 
-PcpCalls::Received Receive(void* socket, std::vector<uint8_t>& bytes) {
+PcpCalls::Received Receive(void* socket, std::vector<std::uint8_t>& bytes) {
     bytes.resize(kReadSize);
     const long got = ReceiveDatagram(Handle(socket), reinterpret_cast<char*>(bytes.data()), bytes.size());
     if (got < 0) return IsWouldBlock(LastSocketError()) ? PcpCalls::Nothing : PcpCalls::Gone;

@@ -1,49 +1,51 @@
 #include "net/mapping/PcpWire.h"
 
+#include "net/Endpoints.h"
+
 #include <cstring>
 
 namespace {
 
-constexpr uint8_t kPcpVersion = 2;
-constexpr uint8_t kNatPmpVersion = 0;
-constexpr uint8_t kPcpMap = 1;
-constexpr uint8_t kNatPmpAddress = 0;
-constexpr uint8_t kNatPmpMapTcp = 2;
-constexpr uint8_t kReply = 0x80;  // the R bit: a reply to the opcode below it
-constexpr uint8_t kTcp = 6;
+constexpr std::uint8_t kPcpVersion = 2;
+constexpr std::uint8_t kNatPmpVersion = 0;
+constexpr std::uint8_t kPcpMap = 1;
+constexpr std::uint8_t kNatPmpAddress = 0;
+constexpr std::uint8_t kNatPmpMapTcp = 2;
+constexpr std::uint8_t kReply = 0x80;  // the R bit: a reply to the opcode below it
+constexpr std::uint8_t kTcp = 6;
 constexpr std::size_t kPcpMapSize = 60;  // the 24-byte header and MAP's 36
 constexpr std::size_t kPcpHeaderSize = 24;
 constexpr std::size_t kPcpMaxSize = 1100;
 constexpr std::size_t kNatPmpErrorSize = 8;
 constexpr std::size_t kNatPmpAddressSize = 12;
 constexpr std::size_t kNatPmpMapSize = 16;
-constexpr uint8_t kUnsupportedVersion = 1;  // both protocols' code
+constexpr std::uint8_t kUnsupportedVersion = 1;  // both protocols' code
 
-void Put16(std::vector<uint8_t>& out, uint16_t value) {
-    out.push_back(static_cast<uint8_t>(value >> 8));
-    out.push_back(static_cast<uint8_t>(value));
+void Put16(std::vector<std::uint8_t>& out, std::uint16_t value) {
+    out.push_back(static_cast<std::uint8_t>(value >> 8));
+    out.push_back(static_cast<std::uint8_t>(value));
 }
 
-void Put32(std::vector<uint8_t>& out, uint32_t value) {
-    Put16(out, static_cast<uint16_t>(value >> 16));
-    Put16(out, static_cast<uint16_t>(value));
+void Put32(std::vector<std::uint8_t>& out, std::uint32_t value) {
+    Put16(out, static_cast<std::uint16_t>(value >> 16));
+    Put16(out, static_cast<std::uint16_t>(value));
 }
 
-uint16_t Get16(const uint8_t* at) {
-    return static_cast<uint16_t>((at[0] << 8) | at[1]);
+std::uint16_t Get16(const std::uint8_t* at) {
+    return static_cast<std::uint16_t>((at[0] << 8) | at[1]);
 }
 
-uint32_t Get32(const uint8_t* at) {
-    return (static_cast<uint32_t>(Get16(at)) << 16) | Get16(at + 2);
+std::uint32_t Get32(const std::uint8_t* at) {
+    return (static_cast<std::uint32_t>(Get16(at)) << 16) | Get16(at + 2);
 }
 
 template <std::size_t N>
-void PutBytes(std::vector<uint8_t>& out, const std::array<uint8_t, N>& bytes) {
+void PutBytes(std::vector<std::uint8_t>& out, const std::array<std::uint8_t, N>& bytes) {
     out.insert(out.end(), bytes.begin(), bytes.end());
 }
 
 // PCP's result codes (RFC 6887, 7.4) as the game reads them.
-RouterReply::Verdict PcpVerdict(uint8_t result) {
+RouterReply::Verdict PcpVerdict(std::uint8_t result) {
     switch (result) {
         case 0: return RouterReply::Granted;
         case kUnsupportedVersion: return RouterReply::OldVersion;
@@ -57,7 +59,7 @@ RouterReply::Verdict PcpVerdict(uint8_t result) {
 }
 
 // NAT-PMP's (RFC 6886, 3.5).
-RouterReply::Verdict NatPmpVerdict(uint16_t result) {
+RouterReply::Verdict NatPmpVerdict(std::uint16_t result) {
     switch (result) {
         case 0: return RouterReply::Granted;
         case kUnsupportedVersion: return RouterReply::OldVersion;
@@ -68,14 +70,15 @@ RouterReply::Verdict NatPmpVerdict(uint16_t result) {
 
 // A NAT-PMP router's answer to a request of another version: version 0,
 // the request's opcode with the R bit, "unsupported version", the epoch.
-bool IsNatPmpOldVersion(const uint8_t* data, std::size_t size, uint8_t opcode) {
+bool IsNatPmpOldVersion(const std::uint8_t* data, std::size_t size, std::uint8_t opcode) {
     return size >= kNatPmpErrorSize && size <= kNatPmpMapSize && data[0] == kNatPmpVersion &&
            data[1] == (kReply | opcode) && Get16(data + 2) == kUnsupportedVersion;
 }
 
 // The NAT-PMP reply header to `opcode`, `size` bytes long when it grants or
 // refuses; "unsupported version" may come as the bare header.
-std::optional<RouterReply> NatPmpHeader(const uint8_t* data, std::size_t size, uint8_t opcode, std::size_t full) {
+std::optional<RouterReply> NatPmpHeader(const std::uint8_t* data, std::size_t size, std::uint8_t opcode,
+                                        std::size_t full) {
     if (size < kNatPmpErrorSize || data[0] != kNatPmpVersion || data[1] != (kReply | opcode)) return std::nullopt;
     RouterReply reply;
     reply.verdict = NatPmpVerdict(Get16(data + 2));
@@ -88,11 +91,11 @@ std::optional<RouterReply> NatPmpHeader(const uint8_t* data, std::size_t size, u
 }  // namespace
 
 WireAddress NoAddress(bool ipv6) {
-    const uint8_t zero[4] = {};
+    const std::uint8_t zero[4] = {};
     return ipv6 ? WireAddress{} : MappedIPv4(zero);
 }
 
-WireAddress MappedIPv4(const uint8_t bytes[4]) {
+WireAddress MappedIPv4(const std::uint8_t bytes[4]) {
     WireAddress address{};
     address[10] = 0xff;
     address[11] = 0xff;
@@ -112,42 +115,11 @@ std::string AddressText(const WireAddress& address) {
         return std::to_string(address[12]) + "." + std::to_string(address[13]) + "." + std::to_string(address[14]) +
                "." + std::to_string(address[15]);
     }
-    uint16_t group[8];
-    for (int i = 0; i < 8; ++i) group[i] = Get16(address.data() + 2 * i);
-    // The longest run of two or more zero groups, the first of equals.
-    int bestStart = -1;
-    int bestLength = 1;
-    for (int i = 0; i < 8;) {
-        int j = i;
-        while (j < 8 && group[j] == 0) ++j;
-        if (j - i > bestLength) {
-            bestStart = i;
-            bestLength = j - i;
-        }
-        i = j == i ? i + 1 : j;
-    }
-    static const char kHex[] = "0123456789abcdef";
-    std::string text;
-    for (int i = 0; i < 8; ++i) {
-        if (i == bestStart) {
-            text += "::";
-            i += bestLength - 1;
-            continue;
-        }
-        if (!text.empty() && text.back() != ':') text += ':';
-        bool leading = true;
-        for (int shift = 12; shift >= 0; shift -= 4) {
-            const int digit = (group[i] >> shift) & 15;
-            if (leading && digit == 0 && shift != 0) continue;
-            leading = false;
-            text += kHex[digit];
-        }
-    }
-    return text;
+    return IPv6Text(address.data());
 }
 
-std::vector<uint8_t> EncodePcpMap(const PcpMapRequest& request) {
-    std::vector<uint8_t> out{kPcpVersion, kPcpMap, 0, 0};
+std::vector<std::uint8_t> EncodePcpMap(const PcpMapRequest& request) {
+    std::vector<std::uint8_t> out{kPcpVersion, kPcpMap, 0, 0};
     Put32(out, request.lifetime);
     PutBytes(out, request.client);
     PutBytes(out, request.nonce);
@@ -158,19 +130,19 @@ std::vector<uint8_t> EncodePcpMap(const PcpMapRequest& request) {
     return out;
 }
 
-std::vector<uint8_t> EncodeNatPmpAddressRequest() {
+std::vector<std::uint8_t> EncodeNatPmpAddressRequest() {
     return {kNatPmpVersion, kNatPmpAddress};
 }
 
-std::vector<uint8_t> EncodeNatPmpMap(uint16_t port, uint16_t suggestedPort, uint32_t lifetime) {
-    std::vector<uint8_t> out{kNatPmpVersion, kNatPmpMapTcp, 0, 0};
+std::vector<std::uint8_t> EncodeNatPmpMap(std::uint16_t port, std::uint16_t suggestedPort, std::uint32_t lifetime) {
+    std::vector<std::uint8_t> out{kNatPmpVersion, kNatPmpMapTcp, 0, 0};
     Put16(out, port);
     Put16(out, suggestedPort);
     Put32(out, lifetime);
     return out;
 }
 
-std::optional<RouterReply> DecodePcpMap(const uint8_t* data, std::size_t size, const PcpMapRequest& asked) {
+std::optional<RouterReply> DecodePcpMap(const std::uint8_t* data, std::size_t size, const PcpMapRequest& asked) {
     if (IsNatPmpOldVersion(data, size, kPcpMap)) {
         RouterReply reply;
         reply.verdict = RouterReply::OldVersion;
@@ -187,7 +159,7 @@ std::optional<RouterReply> DecodePcpMap(const uint8_t* data, std::size_t size, c
     // A router of another version says so in its header alone.
     if (reply.verdict == RouterReply::OldVersion) return reply;
     if (data[0] != kPcpVersion || size < kPcpMapSize) return std::nullopt;
-    const uint8_t* map = data + kPcpHeaderSize;
+    const std::uint8_t* map = data + kPcpHeaderSize;
     if (std::memcmp(map, asked.nonce.data(), asked.nonce.size()) != 0 || map[12] != kTcp ||
         Get16(map + 16) != asked.port) {
         return std::nullopt;
@@ -201,13 +173,13 @@ std::optional<RouterReply> DecodePcpMap(const uint8_t* data, std::size_t size, c
     return reply;
 }
 
-std::optional<RouterReply> DecodeNatPmpAddress(const uint8_t* data, std::size_t size) {
+std::optional<RouterReply> DecodeNatPmpAddress(const std::uint8_t* data, std::size_t size) {
     std::optional<RouterReply> reply = NatPmpHeader(data, size, kNatPmpAddress, kNatPmpAddressSize);
     if (reply && size == kNatPmpAddressSize) reply->outsideAddress = MappedIPv4(data + 8);
     return reply;
 }
 
-std::optional<RouterReply> DecodeNatPmpMap(const uint8_t* data, std::size_t size, uint16_t port) {
+std::optional<RouterReply> DecodeNatPmpMap(const std::uint8_t* data, std::size_t size, std::uint16_t port) {
     std::optional<RouterReply> reply = NatPmpHeader(data, size, kNatPmpMapTcp, kNatPmpMapSize);
     if (!reply || size != kNatPmpMapSize) return reply;
     if (Get16(data + 8) != port) return std::nullopt;

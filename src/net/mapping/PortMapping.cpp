@@ -36,7 +36,7 @@ PortMapping::Calls PortMapping::Libraries() {
     return Calls{SystemPcpCalls(), MiniupnpcCalls()};
 }
 
-PortMapping::PortMapping(uint16_t port, std::string ipv6Address, Calls calls)
+PortMapping::PortMapping(std::uint16_t port, std::string ipv6Address, Calls calls)
     : _port(port),
       _socketLayer(StartSocketLayer()),
       _pcp(calls.pcp, ipv6Address),

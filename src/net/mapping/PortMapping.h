@@ -23,7 +23,7 @@ public:
 
     // port: the game's TCP port on this computer. ipv6Address: its global
     // IPv6 address, for a firewall pinhole where the router offers one.
-    PortMapping(uint16_t port, std::string ipv6Address, Calls calls = Libraries());
+    PortMapping(std::uint16_t port, std::string ipv6Address, Calls calls = Libraries());
     // Takes away what was mapped, for at most kRemovalPatience, unless
     // Remove was called.
     ~PortMapping();
@@ -42,7 +42,7 @@ private:
     bool Mapped(MappingProtocol protocol) const;
     ProtocolStatus PulsePcp(bool wanted, MappingTime now);
 
-    uint16_t _port;
+    std::uint16_t _port;
     // The mapping's own hold on the socket layer (Winsock must be started for
     // PCP's sockets and miniupnpc), whatever the game's endpoints do with theirs.
     bool _socketLayer;

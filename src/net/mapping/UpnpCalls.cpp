@@ -5,6 +5,7 @@
 
 #include <miniupnpc/upnpcommands.h>
 
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -93,15 +94,16 @@ int OutsideAddress(void* gateway, std::string* address) {
     return code;
 }
 
-int AddMapping(void* gateway, uint16_t outsidePort, uint16_t port, const std::string& lanAddress, uint32_t lease) {
+int AddMapping(void* gateway, std::uint16_t outsidePort, std::uint16_t port, const std::string& lanAddress,
+               std::uint32_t lease) {
     const std::string outside = std::to_string(outsidePort), inside = std::to_string(port),
                       leaseText = std::to_string(lease);
     return UPNP_AddPortMapping(Of(gateway)->urls.controlURL, Of(gateway)->data.first.servicetype, outside.c_str(),
                                inside.c_str(), lanAddress.c_str(), kUpnpDescription, "TCP", nullptr, leaseText.c_str());
 }
 
-int AddAnyMapping(void* gateway, uint16_t outsidePort, uint16_t port, const std::string& lanAddress, uint32_t lease,
-                  uint16_t* given) {
+int AddAnyMapping(void* gateway, std::uint16_t outsidePort, std::uint16_t port, const std::string& lanAddress,
+                  std::uint32_t lease, std::uint16_t* given) {
     const std::string outside = std::to_string(outsidePort), inside = std::to_string(port),
                       leaseText = std::to_string(lease);
     char reserved[8] = "";
@@ -112,7 +114,7 @@ int AddAnyMapping(void* gateway, uint16_t outsidePort, uint16_t port, const std:
     unsigned long value = 0;
     int digits = 0;
     for (const char* c = reserved; *c >= '0' && *c <= '9' && digits < 5; ++c, ++digits) value = value * 10 + (*c - '0');
-    *given = (value >= 1 && value <= 65535) ? static_cast<uint16_t>(value) : 0;
+    *given = (value >= 1 && value <= 65535) ? static_cast<std::uint16_t>(value) : 0;
     return code;
 }
 
@@ -137,22 +139,22 @@ int MappingAt(void* gateway, int index, UpnpEntry* entry) {
     if (code != 0) return code;
     // Each field as miniupnpc cut it to its buffer; a UDP mapping is not one of ours.
     const unsigned long outsidePort = Number(outside, 5), port = Number(inside, 5);
-    entry->outsidePort = outsidePort <= 65535 ? static_cast<uint16_t>(outsidePort) : 0;
-    entry->port = port <= 65535 ? static_cast<uint16_t>(port) : 0;
+    entry->outsidePort = outsidePort <= 65535 ? static_cast<std::uint16_t>(outsidePort) : 0;
+    entry->port = port <= 65535 ? static_cast<std::uint16_t>(port) : 0;
     entry->lanAddress.assign(client, strnlen(client, sizeof client));
     entry->description.assign(description, strnlen(description, sizeof description));
-    entry->lease = static_cast<uint32_t>(Number(duration, 9));
+    entry->lease = static_cast<std::uint32_t>(Number(duration, 9));
     if (std::string(protocol, strnlen(protocol, sizeof protocol)) != "TCP") entry->description.clear();
     return 0;
 }
 
-int DeleteMapping(void* gateway, uint16_t outsidePort) {
+int DeleteMapping(void* gateway, std::uint16_t outsidePort) {
     const std::string outside = std::to_string(outsidePort);
     return UPNP_DeletePortMapping(Of(gateway)->urls.controlURL, Of(gateway)->data.first.servicetype, outside.c_str(),
                                   "TCP", nullptr);
 }
 
-int AddPinhole(void* gateway, const std::string& address, uint16_t port, uint32_t lease, std::string* id) {
+int AddPinhole(void* gateway, const std::string& address, std::uint16_t port, std::uint32_t lease, std::string* id) {
     const std::string inside = std::to_string(port), leaseText = std::to_string(lease);
     char unique[8] = "";
     // Any remote host and port; protocol 6 is TCP.
@@ -162,7 +164,7 @@ int AddPinhole(void* gateway, const std::string& address, uint16_t port, uint32_
     return code;
 }
 
-int UpdatePinhole(void* gateway, const std::string& id, uint32_t lease) {
+int UpdatePinhole(void* gateway, const std::string& id, std::uint32_t lease) {
     const std::string leaseText = std::to_string(lease);
     return UPNP_UpdatePinhole(Of(gateway)->urls.controlURL_6FC, Of(gateway)->data.IPv6FC.servicetype, id.c_str(),
                               leaseText.c_str());

@@ -14,8 +14,8 @@ struct Done {
     Job job;
     ProtocolState state = ProtocolState::Idle;  // Map
     std::string outsideAddress;                 // Map
-    uint16_t outsidePort = 0;                   // Map
-    uint32_t lease = 0;                         // Map, Pinhole, Renew: 0 for none (Map: without end)
+    std::uint16_t outsidePort = 0;              // Map
+    std::uint32_t lease = 0;                    // Map, Pinhole, Renew: 0 for none (Map: without end)
     bool ok = false;                            // Renew: the router took it
     bool pinholeOpen = false;                   // Pinhole
     bool addressRead = false;                   // Renew: outsideAddress is the router's now
@@ -39,7 +39,7 @@ struct UpnpMapping::Shared {
     void* gateway6 = nullptr;
     std::string lanAddress;
     bool mapped = false;
-    uint16_t outsidePort = 0;
+    std::uint16_t outsidePort = 0;
     std::string pinholeId;
 };
 
@@ -60,7 +60,7 @@ bool Commit(Shared& s) {
 // Asks with a lease first; a router that takes only mappings without end
 // (725) is asked again without one.
 template <typename Add>
-int AddWithLease(Add add, uint32_t* lease) {
+int AddWithLease(Add add, std::uint32_t* lease) {
     *lease = kLeaseSeconds;
     int code = add(*lease);
     if (code == kUpnpOnlyPermanentLeases) {
@@ -73,18 +73,18 @@ int AddWithLease(Add add, uint32_t* lease) {
 // The mappings an earlier run could not take away (its call stalled at the
 // end, or the program was killed): the game's own description, for this
 // computer, on this port or without end. Taken away before asking again.
-void TakeAwayLeftovers(Shared& s, uint16_t port) {
-    std::vector<uint16_t> leftovers;
+void TakeAwayLeftovers(Shared& s, std::uint16_t port) {
+    std::vector<std::uint16_t> leftovers;
     for (int index = 0; index < kUpnpEntriesLooked; ++index) {
         UpnpEntry entry;
         if (s.calls.mappingAt(s.gateway, index, &entry) != 0) break;
         const bool ours = entry.description == kUpnpDescription && entry.lanAddress == s.lanAddress;
         if (ours && (entry.port == port || entry.lease == 0)) leftovers.push_back(entry.outsidePort);
     }
-    for (uint16_t outsidePort : leftovers) s.calls.deleteMapping(s.gateway, outsidePort);
+    for (std::uint16_t outsidePort : leftovers) s.calls.deleteMapping(s.gateway, outsidePort);
 }
 
-Done Map(Shared& s, uint16_t port) {
+Done Map(Shared& s, std::uint16_t port) {
     Done done(Job::Map);
     UpnpGatewayFound found;
     // Asked again (the other protocol's mapping lapsed): the router found
@@ -112,12 +112,15 @@ Done Map(Shared& s, uint16_t port) {
         return done;
     }
     TakeAwayLeftovers(s, port);
-    uint16_t given = port;
+    std::uint16_t given = port;
     int code = AddWithLease(
-        [&](uint32_t lease) { return s.calls.addMapping(s.gateway, port, port, s.lanAddress, lease); }, &done.lease);
+        [&](std::uint32_t lease) { return s.calls.addMapping(s.gateway, port, port, s.lanAddress, lease); },
+        &done.lease);
     if (code == kUpnpConflictInMapping) {
         code = AddWithLease(
-            [&](uint32_t lease) { return s.calls.addAnyMapping(s.gateway, port, port, s.lanAddress, lease, &given); },
+            [&](std::uint32_t lease) {
+                return s.calls.addAnyMapping(s.gateway, port, port, s.lanAddress, lease, &given);
+            },
             &done.lease);
     }
     if (code != 0 || given == 0) {
@@ -133,7 +136,7 @@ Done Map(Shared& s, uint16_t port) {
 
 // The pinhole comes from a discovery of its own: routers take pinholes only
 // on their IPv6 control address.
-Done Pinhole(Shared& s, uint16_t port) {
+Done Pinhole(Shared& s, std::uint16_t port) {
     Done done(Job::Pinhole);
     if (s.ipv6Address.empty()) return done;
     UpnpGatewayFound found;
@@ -148,7 +151,7 @@ Done Pinhole(Shared& s, uint16_t port) {
     return done;
 }
 
-Done Renew(Shared& s, uint16_t port) {
+Done Renew(Shared& s, std::uint16_t port) {
     Done done(Job::Renew);
     done.lease = kLeaseSeconds;
     done.ok = true;
@@ -178,7 +181,7 @@ Done Remove(Shared& s) {
     return Done(Job::Remove);
 }
 
-Done Run(Shared& s, Job job, uint16_t port) {
+Done Run(Shared& s, Job job, std::uint16_t port) {
     {
         std::lock_guard<std::mutex> hold(s.lock);
         s.adding = false;
@@ -210,7 +213,7 @@ struct UpnpMapping::Lane {
     Lease lease{};
     std::optional<MappingTime> renewAt;
 
-    void Post(Job next, uint16_t port) {
+    void Post(Job next, std::uint16_t port) {
         job = next;
         busy = true;
         started = true;
@@ -272,7 +275,7 @@ UpnpMapping::~UpnpMapping() {
 
 // Takes away what the lane holds, or lets its first job go where it has
 // opened nothing yet. True once the lane holds nothing.
-bool UpnpMapping::Drop(Lane& lane, uint16_t port) {
+bool UpnpMapping::Drop(Lane& lane, std::uint16_t port) {
     if (!lane.started) return true;
     const bool quiet = lane.SetRemoving();
     if (lane.busy) {
@@ -292,7 +295,7 @@ bool UpnpMapping::Drop(Lane& lane, uint16_t port) {
     return false;
 }
 
-ProtocolStatus UpnpMapping::Pulse(uint16_t port, bool wanted, MappingTime now, bool ipv4) {
+ProtocolStatus UpnpMapping::Pulse(std::uint16_t port, bool wanted, MappingTime now, bool ipv4) {
     Take(now);
     // A lease that ran out with every renewal unanswered: the port is closed.
     if (_status.state == ProtocolState::Mapped && LeaseOver(_ipv4->lease, now)) {

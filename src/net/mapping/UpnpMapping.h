@@ -33,11 +33,11 @@ struct UpnpGatewayFound {
 
 // One of the router's mappings, as it lists them.
 struct UpnpEntry {
-    uint16_t outsidePort = 0;
+    std::uint16_t outsidePort = 0;
     std::string lanAddress;
-    uint16_t port = 0;
+    std::uint16_t port = 0;
     std::string description;
-    uint32_t lease = 0;  // 0: without end
+    std::uint32_t lease = 0;  // 0: without end
 };
 
 // What the game's mappings are called at the router: the next start finds
@@ -61,18 +61,19 @@ struct UpnpCalls {
     void (*release)(void* gateway);
     int (*outsideAddress)(void* gateway, std::string* address);
     // A lease of 0 asks for a mapping without end.
-    int (*addMapping)(void* gateway, uint16_t outsidePort, uint16_t port, const std::string& lanAddress,
-                      uint32_t lease);
+    int (*addMapping)(void* gateway, std::uint16_t outsidePort, std::uint16_t port, const std::string& lanAddress,
+                      std::uint32_t lease);
     // IGDv2: the router picks a free outside port near outsidePort.
-    int (*addAnyMapping)(void* gateway, uint16_t outsidePort, uint16_t port, const std::string& lanAddress,
-                         uint32_t lease, uint16_t* given);
-    int (*deleteMapping)(void* gateway, uint16_t outsidePort);
+    int (*addAnyMapping)(void* gateway, std::uint16_t outsidePort, std::uint16_t port, const std::string& lanAddress,
+                         std::uint32_t lease, std::uint16_t* given);
+    int (*deleteMapping)(void* gateway, std::uint16_t outsidePort);
     // The router's TCP mapping at `index` (0, 1, ...): its outside port, the
     // LAN address and port it goes to, its description and lease; an error
     // past the last.
     int (*mappingAt)(void* gateway, int index, UpnpEntry* entry);
-    int (*addPinhole)(void* gateway, const std::string& address, uint16_t port, uint32_t lease, std::string* id);
-    int (*updatePinhole)(void* gateway, const std::string& id, uint32_t lease);
+    int (*addPinhole)(void* gateway, const std::string& address, std::uint16_t port, std::uint32_t lease,
+                      std::string* id);
+    int (*updatePinhole)(void* gateway, const std::string& id, std::uint32_t lease);
     int (*deletePinhole)(void* gateway, const std::string& id);
     // Starts the worker's thread; the tests hand in one the system refuses.
     Worker::ThreadStart startThread = Worker::StartThread;
@@ -102,14 +103,14 @@ public:
     // kept and an IPv4 mapping made meanwhile is taken away; true again
     // (that mapping lapsed), the IPv4 mapping is asked for. A failure stays
     // put until no longer wanted.
-    ProtocolStatus Pulse(uint16_t port, bool wanted, MappingTime now, bool ipv4 = true);
+    ProtocolStatus Pulse(std::uint16_t port, bool wanted, MappingTime now, bool ipv4 = true);
 
     struct Shared;
 
 private:
     struct Lane;
     void Take(MappingTime now);
-    bool Drop(Lane& lane, uint16_t port);
+    bool Drop(Lane& lane, std::uint16_t port);
 
     // The IPv4 mapping's and the IPv6 pinhole's workers.
     std::unique_ptr<Lane> _ipv4;

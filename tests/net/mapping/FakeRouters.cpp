@@ -1,8 +1,10 @@
 #include "net/mapping/FakeRouters.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <system_error>
+#include <thread>
 
 namespace {
 
@@ -267,6 +269,12 @@ bool FakeUpnp::GatewaysReleased() {
 bool FakeUpnp::Idle() {
     std::lock_guard<std::mutex> hold(lock);
     return findsDone == finds && gatewaysOut == 0;
+}
+
+void FakeUpnp::Finish() {
+    Release();
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (!Idle() && std::chrono::steady_clock::now() < end) std::this_thread::sleep_for(std::chrono::milliseconds(5));
 }
 
 int FakeUpnp::Releases() {

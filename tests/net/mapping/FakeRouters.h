@@ -3,14 +3,17 @@
 // Stand-ins for a home router's protocols, behind the mapping's seams:
 // each answers as configured and writes down what it was asked.
 
+#include "net/mapping/MappingResult.h"
 #include "net/mapping/PcpMapping.h"
 #include "net/mapping/UpnpMapping.h"
 
 #include <condition_variable>
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 // A PCP router that falls back to NAT-PMP as configured, behind the socket
@@ -86,6 +89,9 @@ struct FakeUpnp {
     // Every find has returned and every gateway found is let go: no worker
     // is inside a call any more.
     bool Idle();
+    // Lets the held calls end and waits, for at most 5 s, until the workers
+    // are idle, so that no call outlives the test's fakes.
+    void Finish();
     int Releases();
 
     std::mutex lock;
@@ -97,3 +103,25 @@ struct FakeUpnp {
     int gatewaysOut = 0;
     int releases = 0;
 };
+
+// The builders of what the machines hand the screen, for tables of cases.
+inline MappingResult Result(MappingOutcome outcome, std::string address = "", std::uint16_t port = 0,
+                            MappingProtocol protocol = MappingProtocol::None, bool pinhole = false) {
+    MappingResult result;
+    result.outcome = outcome;
+    result.outsideAddress = std::move(address);
+    result.outsidePort = port;
+    result.protocol = protocol;
+    result.pinholeOpen = pinhole;
+    return result;
+}
+
+// Pulses a protocol's machine (each pulse() one Pulse call) while its state
+// is `whileIn` and wait() lets time pass and says the wait may go on: the
+// test's own clock for PCP's machine, real time for UPnP's worker.
+template <typename Pulse, typename Wait>
+ProtocolStatus PulseWhile(ProtocolState whileIn, Pulse pulse, Wait wait) {
+    ProtocolStatus status = pulse();
+    while (status.state == whileIn && wait()) status = pulse();
+    return status;
+}

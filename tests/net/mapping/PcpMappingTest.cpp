@@ -26,12 +26,13 @@ struct Drive {
     // Asking (or `limit` passed).
     ProtocolStatus Settle(PcpMapping& mapping, milliseconds limit = seconds(5)) {
         const MappingTime end = now + limit;
-        ProtocolStatus status = mapping.Pulse(kPort, true, now);
-        while (status.state == ProtocolState::Asking && now < end) {
-            now += milliseconds(10);
-            status = mapping.Pulse(kPort, true, now);
-        }
-        return status;
+        return PulseWhile(
+            ProtocolState::Asking, [&] { return mapping.Pulse(kPort, true, now); },
+            [&] {
+                if (now >= end) return false;
+                now += milliseconds(10);
+                return true;
+            });
     }
     ProtocolStatus At(PcpMapping& mapping, MappingTime when) {
         router.epoch += static_cast<uint32_t>(std::chrono::duration_cast<seconds>(when - now).count());

@@ -18,15 +18,6 @@ namespace {
 
 constexpr uint16_t kPort = 5000;
 
-MappingResult Result(MappingOutcome outcome, std::string address = "", uint16_t port = 0,
-                     MappingProtocol protocol = MappingProtocol::None) {
-    MappingResult result;
-    result.outcome = outcome;
-    result.outsideAddress = std::move(address);
-    result.outsidePort = port;
-    result.protocol = protocol;
-    return result;
-}
 const std::string kIPv6 = "2001:db8:77::10";
 
 // Pulses on real time, as the game's loop does, until the result is no
@@ -46,16 +37,6 @@ MappingResult PulseUntilSettled(PortMapping& mapping) {
     return PulseUntilSettled(mapping, [](const MappingResult&) { return true; });
 }
 
-// Lets the UPnP worker's held calls end and waits until it has let the
-// router go, so that no call outlives the test's fakes.
-void LetUpnpFinish(FakeUpnp& upnp) {
-    upnp.Release();
-    const MappingTime end = MappingClock::now() + seconds(5);
-    while (!upnp.Idle() && MappingClock::now() < end) {
-        std::this_thread::sleep_for(milliseconds(5));
-    }
-}
-
 // PCP maps while UPnP is still discovering: PCP is shown, and UPnP,
 // asked at the same time, opens nothing.
 TEST(PortMapping, BothAskedAtOnceTheFirstThatMapsIsShown) {
@@ -70,7 +51,7 @@ TEST(PortMapping, BothAskedAtOnceTheFirstThatMapsIsShown) {
         EXPECT_TRUE(mapping.Remove(MappingClock::now() + kRemovalPatience));
     }
     EXPECT_EQ("pcp 5000 5000 0", pcp.asked.back());
-    LetUpnpFinish(upnp);
+    upnp.Finish();
     const std::vector<std::string> asked{"find ipv4 2000"};
     EXPECT_EQ(asked, upnp.Asked()) << "UPnP mapped beside PCP's mapping";
 }
@@ -114,7 +95,7 @@ TEST(PortMapping, ANatPmpRouterMapsThroughPcpsMachine) {
         EXPECT_TRUE(mapping.Remove(MappingClock::now() + kRemovalPatience));
     }
     EXPECT_EQ("map 5000 0 0", pcp.asked.back());
-    LetUpnpFinish(upnp);
+    upnp.Finish();
 }
 
 TEST(PortMapping, UpnpWithoutWaitingForPcpToGiveUp) {
@@ -161,7 +142,7 @@ TEST(PortMapping, ALapsedPcpLeaseHandsOverToUpnp) {
     EXPECT_EQ(1, std::count(asked.begin(), asked.end(), "add 5000 5000 192.168.77.10 3600"));
     pcp.silent = false;
     mapping.Remove(MappingClock::now() + kRemovalPatience);
-    LetUpnpFinish(upnp);
+    upnp.Finish();
 }
 
 // The system refuses UPnP's thread (a thread limit): no crash, a line that
@@ -287,7 +268,7 @@ TEST(PortMapping, PinholeBesideAPcpMapping) {
         EXPECT_TRUE(result.pinholeOpen);
         EXPECT_TRUE(mapping.Remove(MappingClock::now() + kRemovalPatience));
     }
-    LetUpnpFinish(upnp);
+    upnp.Finish();
     std::vector<std::string> asked = upnp.Asked();
     std::sort(asked.begin(), asked.end());
     const std::vector<std::string> expected{"delete pinhole 7", "find ipv4 2000", "find ipv6 2000",
@@ -365,7 +346,7 @@ TEST(PortMapping, RemovalOfAStalledAddIsNotSure) {
         ASSERT_EQ("add 5000 5000 192.168.77.10 3600", upnp.Asked().back());
         EXPECT_FALSE(mapping.Remove(MappingClock::now() + milliseconds(200)));
     }
-    LetUpnpFinish(upnp);
+    upnp.Finish();
     EXPECT_EQ("delete 5000", upnp.Asked().back()) << "the worker let go took nothing away";
 }
 
@@ -378,7 +359,7 @@ TEST(PortMapping, DestructorRemoves) {
         EXPECT_EQ(MappingProtocol::Pcp, PulseUntilSettled(mapping).protocol);
     }
     EXPECT_EQ("pcp 5000 5000 0", pcp.asked.back());
-    LetUpnpFinish(upnp);
+    upnp.Finish();
 }
 
 }  // namespace

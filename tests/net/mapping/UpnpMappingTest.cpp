@@ -23,12 +23,12 @@ const std::string kIPv6 = "2001:db8:77::10";
 ProtocolStatus PulseWhile(UpnpMapping& mapping, MappingTime now, ProtocolState whileIn, bool wanted = true,
                           bool ipv4 = true) {
     const Clock::time_point end = Clock::now() + seconds(5);
-    ProtocolStatus status = mapping.Pulse(kPort, wanted, now, ipv4);
-    while (status.state == whileIn && Clock::now() < end) {
-        std::this_thread::sleep_for(milliseconds(1));
-        status = mapping.Pulse(kPort, wanted, now, ipv4);
-    }
-    return status;
+    return PulseWhile(
+        whileIn, [&] { return mapping.Pulse(kPort, wanted, now, ipv4); },
+        [&] {
+            std::this_thread::sleep_for(milliseconds(1));
+            return Clock::now() < end;
+        });
 }
 
 // Pulses until the worker has been asked `count` things, for at most

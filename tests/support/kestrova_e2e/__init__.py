@@ -22,6 +22,7 @@ the game's constants up to the ready-made set-ups:
   pictures   a window's pixels and how they differ from the drawn field
   framebuffer  a display's screen read from Xvfb's memory, every frame
   ports      free ports and the kernel's TCP tables
+  namespaces  network namespaces of a test's own (root only)
   programs   run directories and the programs started in them
   peers      scripted client and server, the recording relay, line logs
   bench      the Bench that owns what a test starts
@@ -38,6 +39,7 @@ from .display import *  # noqa: F401,F403
 from .pictures import *  # noqa: F401,F403
 from .framebuffer import *  # noqa: F401,F403
 from .ports import *  # noqa: F401,F403
+from .namespaces import *  # noqa: F401,F403
 from .programs import *  # noqa: F401,F403
 from .peers import *  # noqa: F401,F403
 from .bench import *  # noqa: F401,F403

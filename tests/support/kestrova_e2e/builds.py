@@ -10,7 +10,7 @@ import time
 from .constants import CLIENT_BINARY, SERVER_BINARY
 
 __all__ = ["build_dir", "LINUX", "WINDOWS", "PROGRAM_KINDS", "WINDOWS_UNAVAILABLE", "Programs", "programs_for",
-           "wine_desktops_dir", "WineDesktop"]
+           "wine_desktops_dir", "WineDesktop", "files_under"]
 
 
 def build_dir():
@@ -24,6 +24,16 @@ LINUX, WINDOWS = "linux", "windows"
 PROGRAM_KINDS = (LINUX, WINDOWS)
 # What a Windows test prints when it cannot run here; ctest reads it as a skip.
 WINDOWS_UNAVAILABLE = "Windows programs unavailable"
+
+
+def files_under(folder):
+    """Every file below the folder (a build's, a package's, a Windows drive's),
+    as paths relative to it with "/" between their parts."""
+    found = set()
+    for parent, _, names in os.walk(folder):
+        for name in names:
+            found.add(os.path.relpath(os.path.join(parent, name), folder).replace(os.sep, "/"))
+    return found
 
 
 class Programs:

@@ -5,7 +5,7 @@ import random
 import socket
 
 __all__ = ["TCP_FIN_WAIT2", "TCP_TIME_WAIT", "TCP_LISTEN", "listening_sockets", "connection_states", "is_listening",
-           "is_connecting_to", "free_port"]
+           "is_connecting_to", "binds_plainly", "free_port"]
 
 
 _TCP_TABLES = ("/proc/net/tcp", "/proc/net/tcp6")
@@ -66,7 +66,10 @@ _claims = []
 _pick = random.SystemRandom()
 
 
-def _binds(port):
+def binds_plainly(port):
+    """Whether a socket without SO_REUSEADDR can bind the port: what a
+    rematch's server finds on a system where any leftover of the old
+    connection (TIME_WAIT too) keeps the port, and what a free port needs."""
     with socket.socket(socket.AF_INET, socket.SOCK_STREAM) as probe:
         try:
             probe.bind(("0.0.0.0", port))
@@ -86,7 +89,7 @@ def free_port():
         except OSError:
             claim.close()
             continue
-        if _binds(port):
+        if binds_plainly(port):
             _claims.append(claim)
             return port
         claim.close()

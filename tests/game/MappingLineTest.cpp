@@ -1,21 +1,11 @@
 // Every result of asking the router, as the one line the waiting screen shows.
 
 #include "game/MappingLine.h"
+#include "net/mapping/FakeRouters.h"
 
 #include <gtest/gtest.h>
 
 namespace {
-
-MappingResult Result(MappingOutcome outcome, std::string address = "", std::uint16_t port = 0,
-                     MappingProtocol protocol = MappingProtocol::None, bool pinhole = false) {
-    MappingResult result;
-    result.outcome = outcome;
-    result.outsideAddress = std::move(address);
-    result.outsidePort = port;
-    result.protocol = protocol;
-    result.pinholeOpen = pinhole;
-    return result;
-}
 
 // A router that takes only mappings without end.
 MappingResult Permanent(MappingResult result) {

@@ -17,14 +17,15 @@ std::string SourceLine(AddressSource source) {
     return {};
 }
 
-std::string FailureLine(Cliente::Problema problem, const std::string& systemText) {
+std::string FailureLine(Cliente::Problem problem, const std::string& systemText) {
     switch (problem) {
-        case Cliente::Problema::Nenhum: return {};
-        case Cliente::Problema::NomeNaoEncontrado: return "Falhou: nome nao encontrado.";
-        case Cliente::Problema::Recusado: return "Falhou: recusado, nada escuta nessa PORTA.";
-        case Cliente::Problema::SemResposta: return "Falhou: sem resposta em 20 s.";
-        case Cliente::Problema::SemRota: return "Falhou: sem rota ate o SERVIDOR.";
-        case Cliente::Problema::Outro: break;
+        case Cliente::Problem::None:
+        case Cliente::Problem::Left: return {};
+        case Cliente::Problem::NameNotFound: return "Falhou: nome nao encontrado.";
+        case Cliente::Problem::Refused: return "Falhou: recusado, nada escuta nessa PORTA.";
+        case Cliente::Problem::NoAnswer: return "Falhou: sem resposta em 20 s.";
+        case Cliente::Problem::NoRoute: return "Falhou: sem rota ate o SERVIDOR.";
+        case Cliente::Problem::Other: break;
     }
     return systemText.empty() ? "Falhou." : "Falhou: " + systemText + ".";
 }

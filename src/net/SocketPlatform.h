@@ -21,9 +21,11 @@ struct SocketAddress {
     bool ipv6 = false;
 };
 
-// Start-up and clean-up come in pairs: each successful start is released once.
-bool StartSocketLayer();
-void StopSocketLayer();
+// The socket layer (Winsock; POSIX has nothing to start) is started once per
+// process, before main, and stopped at its end, in the platform's file: no
+// endpoint holds it or gives it back. False when that start failed, and then
+// every socket call fails too.
+bool SocketLayerReady();
 
 // An IPv4 TCP stream socket whose sends never raise a signal and leave at
 // once, unbatched, or kInvalidSocket. Accept's connections are the same.

@@ -42,18 +42,19 @@ TEST(PortProblemLineTest, NamesThePortAndWhy) {
 TEST(JoinLinesTest, EachCauseInAFewWords) {
     struct Case {
         const char* name;
-        Cliente::Problema problem;
+        Cliente::Problem problem;
         const char* systemText;
         const char* line;
     };
     const Case cases[] = {
-        {"refused", Cliente::Problema::Recusado, "", "Falhou: recusado, nada escuta nessa PORTA."},
-        {"silent", Cliente::Problema::SemResposta, "", "Falhou: sem resposta em 20 s."},
-        {"unknown name", Cliente::Problema::NomeNaoEncontrado, "", "Falhou: nome nao encontrado."},
-        {"no route", Cliente::Problema::SemRota, "", "Falhou: sem rota ate o SERVIDOR."},
-        {"other", Cliente::Problema::Outro, "Network is down", "Falhou: Network is down."},
-        {"other, no words", Cliente::Problema::Outro, "", "Falhou."},
-        {"none", Cliente::Problema::Nenhum, "", ""},
+        {"refused", Cliente::Problem::Refused, "", "Falhou: recusado, nada escuta nessa PORTA."},
+        {"silent", Cliente::Problem::NoAnswer, "", "Falhou: sem resposta em 20 s."},
+        {"unknown name", Cliente::Problem::NameNotFound, "", "Falhou: nome nao encontrado."},
+        {"no route", Cliente::Problem::NoRoute, "", "Falhou: sem rota ate o SERVIDOR."},
+        {"other", Cliente::Problem::Other, "Network is down", "Falhou: Network is down."},
+        {"other, no words", Cliente::Problem::Other, "", "Falhou."},
+        {"none", Cliente::Problem::None, "", ""},
+        {"player left", Cliente::Problem::Left, "", ""},
     };
     for (const Case& c : cases) EXPECT_EQ(c.line, FailureLine(c.problem, c.systemText)) << c.name;
 
@@ -68,7 +69,7 @@ TEST(JoinLinesTest, EachCauseInAFewWords) {
 
 // The platform's own codes, as a failed bind or connect leaves them.
 TEST(SocketProblemTest, TheSystemsCodesInThePlayersWords) {
-    ASSERT_TRUE(StartSocketLayer());
+    ASSERT_TRUE(SocketLayerReady());
     RawPeer holder;
     const std::uint16_t taken = FreePort();
     ASSERT_TRUE(holder.ListenOn(taken));
@@ -86,7 +87,6 @@ TEST(SocketProblemTest, TheSystemsCodesInThePlayersWords) {
     EXPECT_EQ(SocketProblem::Refused, ClassifySocketError(refused));
     EXPECT_FALSE(SocketErrorText(refused).empty());
     CloseSocket(socket);
-    StopSocketLayer();
 }
 
 // The opening as the server's Run makes it, its window's texts followed.

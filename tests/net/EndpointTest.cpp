@@ -42,8 +42,8 @@ TEST_F(EndpointTest, ClientWithoutAddressFileReachesLocalhost) {
 
 TEST_F(EndpointTest, ClientStartedBeforeAnyServerIsRefused) {
     Cliente cliente;
-    EXPECT_EQ(cliente.conectar(), -1);
-    EXPECT_EQ(cliente.UltimoProblema(), Cliente::Problema::Recusado);
+    EXPECT_EQ(ConnectAsTheSettingsSay(cliente), -1);
+    EXPECT_EQ(cliente.LastProblem(), Cliente::Problem::Refused);
     EXPECT_EQ(cliente.enviar("0\r\n"), -1);
     EXPECT_EQ(cliente.receber(), "");
 }
@@ -54,8 +54,8 @@ TEST_F(EndpointTest, UnresolvableHostFailsWithoutConnecting) {
     WriteSettings("kestrova.invalid", _port);
 
     Cliente cliente;
-    EXPECT_EQ(cliente.conectar(), -2);
-    EXPECT_EQ(cliente.UltimoProblema(), Cliente::Problema::NomeNaoEncontrado);
+    EXPECT_EQ(ConnectAsTheSettingsSay(cliente), -2);
+    EXPECT_EQ(cliente.LastProblem(), Cliente::Problem::NameNotFound);
     EXPECT_FALSE(server.TakePendingConnection());
     EXPECT_EQ(cliente.enviar("0\r\n"), -1);
 }
@@ -73,7 +73,7 @@ TEST_F(EndpointTest, SecondServerOnTheSamePortFailsAtItsFirstSend) {
     StartGame();
 
     Servidor second;
-    auto listening = std::async(std::launch::async, [&] { second.escutar(); });
+    auto listening = std::async(std::launch::async, [&] { ListenAsTheSettingsSay(second); });
     if (listening.wait_for(kArrivalLimit) != std::future_status::ready) {
         auto unblock = ConnectWhenListening();
         listening.wait();
@@ -119,7 +119,7 @@ TEST_F(EndpointTest, ServerCannotTakeAPortHeldOverIPv4) {
     RawPeer other;
     ASSERT_TRUE(other.ListenOn(_port));
     Servidor servidor;
-    EXPECT_FALSE(servidor.Abrir());
+    EXPECT_FALSE(servidor.Open(SettingsPort()).bound);
     EXPECT_EQ(servidor.enviar("0\r\n"), -1);
 }
 
@@ -131,10 +131,11 @@ TEST_F(EndpointTest, PortZeroIsThePortTheSystemGave) {
         SCOPED_TRACE(text);
         WriteFile("PORTA.txt", text);
         Servidor servidor;
-        ASSERT_TRUE(servidor.Abrir());
-        ASSERT_NE(0, servidor.Porta());
+        const Servidor::Listening listening = servidor.Open(SettingsPort());
+        ASSERT_TRUE(listening.bound);
+        ASSERT_NE(0, listening.port);
         RawPeer client;
-        EXPECT_TRUE(client.ConnectTo(servidor.Porta()));
+        EXPECT_TRUE(client.ConnectTo(listening.port));
     }
 }
 
@@ -193,7 +194,7 @@ TEST_F(EndpointTest, SecondClientIsRefusedOnceTheGameHasStarted) {
     StartGame();
     Clock::time_point start = Clock::now();
     Cliente late;
-    EXPECT_EQ(late.conectar(), -1);
+    EXPECT_EQ(ConnectAsTheSettingsSay(late), -1);
     EXPECT_LT(SecondsSince(start), 1.0);
 }
 
@@ -351,7 +352,7 @@ TEST_F(EndpointTest, SilentClientEndsTheServersReceiveAfterFiveSeconds) {
 
 TEST_F(EndpointTest, ReceivedTextEndsAtAZeroByte) {
     auto servidor = std::make_shared<Servidor>();
-    std::thread listening([servidor] { servidor->escutar(); });
+    std::thread listening([servidor] { ListenAsTheSettingsSay(*servidor); });
     std::unique_ptr<RawPeer> client;
     bool reached = WaitFor(
         [&] {
@@ -382,7 +383,7 @@ TEST_P(PortLowBitsTest, EndpointUsesTheLow16BitsOfThePortSetting) {
     WriteSettings("127.0.0.1", 65536LL + _port);
     if (GetParam().listener == Direction::ToServer) {
         auto servidor = std::make_shared<Servidor>();
-        std::thread listening([servidor] { servidor->escutar(); });
+        std::thread listening([servidor] { ListenAsTheSettingsSay(*servidor); });
         bool reached = WaitFor([&] { return RawPeer().ConnectTo(_port); }, kConnectLimit);
         FinishListening(listening, reached);
         EXPECT_TRUE(reached);
@@ -390,7 +391,7 @@ TEST_P(PortLowBitsTest, EndpointUsesTheLow16BitsOfThePortSetting) {
         RawPeer server;
         ASSERT_TRUE(server.ListenOn(_port));
         Cliente cliente;
-        EXPECT_EQ(cliente.conectar(), 0);
+        EXPECT_EQ(ConnectAsTheSettingsSay(cliente), 0);
         EXPECT_TRUE(WaitFor([&] { return server.TakePendingConnection(); }, kArrivalLimit));
     }
 }
@@ -423,12 +424,12 @@ TEST_P(ClosedEndpointTest, DestructionLeavesReusedSocketsAlone) {
     switch (GetParam().failure) {
         case Failure::RefusedConnect:
             cliente = std::make_unique<Cliente>();
-            ASSERT_EQ(cliente->conectar(), -1);
+            ASSERT_EQ(ConnectAsTheSettingsSay(*cliente), -1);
             break;
         case Failure::FailedBind:
             ASSERT_TRUE(portHolder.ListenOn(_port));
             servidor = std::make_unique<Servidor>();
-            servidor->escutar();
+            ListenAsTheSettingsSay(*servidor);
             ASSERT_EQ(servidor->enviar("0\r\n"), -1);
             break;
         case Failure::LostServer:
@@ -521,7 +522,7 @@ TEST_F(EndpointTest, GameOverWaitsForTheClientToCloseFirst) {
         _cliente.reset();
     });
     const auto started = std::chrono::steady_clock::now();
-    _servidor->Encerrar();
+    _servidor->Finish();
     const auto took = std::chrono::steady_clock::now() - started;
     client.join();
     EXPECT_EQ(read, last);
@@ -530,11 +531,9 @@ TEST_F(EndpointTest, GameOverWaitsForTheClientToCloseFirst) {
     // Closed second: no TIME_WAIT on the server's port, which a bind without
     // address reuse would meet.
     if (std::getenv("KESTROVA_UNDER_WINE") == nullptr) {
-        ASSERT_TRUE(StartSocketLayer());
         SocketHandle probe = OpenTcpSocket();
         EXPECT_TRUE(BindAnyIPv4(probe, _port)) << "something of the game is left on port " << _port;
         CloseSocket(probe);
-        StopSocketLayer();
     }
 }
 
@@ -543,7 +542,7 @@ TEST_F(EndpointTest, GameOverWaitsNoLongerThanItsLimit) {
     StartGame();
     ASSERT_EQ(_servidor->enviar("2,32,97,32,50,37,10,3,0,666\r\n"), 0);
     const auto started = std::chrono::steady_clock::now();
-    _servidor->Encerrar();
+    _servidor->Finish();
     const auto took = std::chrono::steady_clock::now() - started;
     EXPECT_GE(took, std::chrono::milliseconds(kEndingLimitMilliseconds - 100));
     EXPECT_LT(took, std::chrono::milliseconds(kEndingLimitMilliseconds + 2000));

@@ -42,10 +42,7 @@ private:
     bool Mapped(MappingProtocol protocol) const;
     ProtocolStatus PulsePcp(bool wanted, MappingTime now);
 
-    uint16_t _port;
-    // The mapping's own hold on the socket layer (Winsock must be started for
-    // PCP's sockets and miniupnpc), whatever the game's endpoints do with theirs.
-    bool _socketLayer;
+    std::uint16_t _port;
     PcpMapping _pcp;
     UpnpMapping _upnp;
     ProtocolStatus _pcpStatus;

@@ -16,25 +16,26 @@ public:
     Cliente(const Cliente&) = delete;
     Cliente& operator=(const Cliente&) = delete;
 
-    // Why the last conectar (or Resolve) failed; None once connected.
+    // Why the last conectar (or Resolve) failed; None once connected. Every
+    // result an endpoint gives is to be looked at: the compiler says so.
     enum class Problem { None, NameNotFound, Refused, NoAnswer, NoRoute, Other, Left };
 
     // Connects to `host` at `port`: Resolve, then conectar(port). 0 when
     // connected; -2 when the host does not resolve, -1 when the server cannot
     // be reached within 20 s or the player left meanwhile (LastProblem says
     // which). A failure closes the endpoint for good.
-    int conectar(const std::string& host, std::uint16_t port, const KeepWaiting& keepWaiting = {});
+    [[nodiscard]] int conectar(const std::string& host, std::uint16_t port, const KeepWaiting& keepWaiting = {});
     // conectar's two steps, for a caller that decides the port only once the
     // host has resolved. Resolve starts the 20 s and looks the host up: 0, or
     // -2 or -1 as conectar. conectar(port) then tries each address found.
-    int Resolve(const std::string& host, const KeepWaiting& keepWaiting = {});
-    int conectar(std::uint16_t port, const KeepWaiting& keepWaiting = {});
+    [[nodiscard]] int Resolve(const std::string& host, const KeepWaiting& keepWaiting = {});
+    [[nodiscard]] int conectar(std::uint16_t port, const KeepWaiting& keepWaiting = {});
     Problem LastProblem() const;
     // The system's error code behind LastProblem (0 when none).
     int LastError() const;
 
     // 0, or -1 once the connection is lost.
-    int enviar(const char* text);
+    [[nodiscard]] int enviar(const char* text);
     // Whatever has arrived, possibly nothing; never waits.
     std::string receber();
 

@@ -28,12 +28,12 @@ public:
     };
     // Binds `port` and listens. Port 0 lets the system choose one, and the
     // one it gave is the one told: the one shown, linked and mapped.
-    Listening Open(std::uint16_t port);
+    [[nodiscard]] Listening Open(std::uint16_t port);
     // Waits until a client connects, or the player leaves (the port is then
     // let go at once). Returns at once when Open failed.
     void WaitForClient(const KeepWaiting& keepWaiting = {});
     // 0, or -1 once the connection is lost.
-    int enviar(const char* text);
+    [[nodiscard]] int enviar(const char* text);
     // Waits up to 5 s for the client's text; empty when none came, the client
     // left, or the player did.
     std::string receber(const KeepWaiting& keepWaiting = {});

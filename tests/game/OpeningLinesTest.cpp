@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
 #include <functional>
 #include <string>
 #include <vector>
@@ -177,5 +178,52 @@ TEST_F(ServerOpening, CtrlCSaysWhatItDidForAboutTwoSeconds) {
         EXPECT_TRUE(EndsWith(atPress, said)) << atPress;
         EXPECT_GE(clearedAfter, 1.9);
         EXPECT_LE(clearedAfter, 3.0);
+    }
+}
+
+// The client's opening, for a server whose name does not resolve: what it
+// prints, in order. PORTA.txt gives the port an argument does not name
+// before the lookup, and the one IP-SERVIDOR.txt does not name only once the
+// address has resolved: here never, so its line is not printed either.
+class ClientOpening : public WorkDirTest {
+protected:
+    std::string Join(const char* argument) {
+        const char* arguments[] = {"kestrova-cliente", argument};
+        const Launch launch = ReadLaunch(argument ? 2 : 1, arguments);
+        OpeningScreen screen{
+            [](const std::string&) {}, [](const std::string&) {}, [] {},
+            [] { return true; },       [] { return false; },      NoticeSeam{nullptr, [](const KeepWaiting&) {}}};
+        Opening opening(0, launch, screen);
+        testing::internal::CaptureStdout();
+        EXPECT_EQ(Opened::No, opening.Open());
+        return testing::internal::GetCapturedStdout();
+    }
+};
+
+TEST_F(ClientOpening, ThePortFileIsReadBeforeTheLookupOnlyForAnArgument) {
+    struct Case {
+        const char* name;
+        const char* argument;  // nullptr: none, IP-SERVIDOR.txt says
+        bool portFile;         // PORTA.txt holds 4321
+        const char* printed;
+    };
+    const Case cases[] = {
+        {"argument", "kestrova.invalid", true,
+         "Conectando a kestrova.invalid:4321...\nEndereco do argumento.\nFalhou: nome nao encontrado.\n"},
+        {"argument, no port file", "kestrova.invalid", false,
+         "Erro ao abrir o arquivo PORTA.txt !\nConectando a kestrova.invalid:80...\nEndereco do argumento.\n"
+         "Falhou: nome nao encontrado.\n"},
+        {"link", "kestrova://kestrova.invalid", true,
+         "Conectando a kestrova.invalid:4321...\nEndereco do link.\nFalhou: nome nao encontrado.\n"},
+        {"address file", nullptr, true,
+         "Conectando a kestrova.invalid...\nEndereco de IP-SERVIDOR.txt.\nFalhou: nome nao encontrado.\n"},
+        {"address file, no port file", nullptr, false,
+         "Conectando a kestrova.invalid...\nEndereco de IP-SERVIDOR.txt.\nFalhou: nome nao encontrado.\n"},
+    };
+    for (const Case& c : cases) {
+        WriteFile("IP-SERVIDOR.txt", "kestrova.invalid\n");
+        std::remove("PORTA.txt");
+        if (c.portFile) WriteFile("PORTA.txt", "4321\n");
+        EXPECT_EQ(c.printed, Join(c.argument)) << c.name;
     }
 }

@@ -495,6 +495,22 @@ INSTANTIATE_TEST_SUITE_P(
                       StartFailureCase{"Servidor", kServidorStartFailure, "Falha ao inicializar WSA!\r\n"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// The socket layer is the process's, not the endpoints': endpoints that
+// failed and were closed leave it up for every socket made after them.
+// (Winsock's calls fail with WSANOTINITIALISED once it has been stopped.)
+TEST(SocketLayerTest, OutlivesEveryEndpoint) {
+    ASSERT_TRUE(SocketLayerReady());
+    {
+        Cliente cliente;
+        EXPECT_EQ(cliente.conectar("kestrova.invalid", 1), -2);
+        Servidor servidor;
+        EXPECT_EQ(servidor.enviar("0\r\n"), -1);
+    }
+    EXPECT_FALSE(ResolveAddresses("127.0.0.1", 0).empty());
+    RawPeer peer;
+    EXPECT_TRUE(peer.ListenOn(0)) << "no socket could be made and bound once the endpoints were gone";
+}
+
 }  // namespace
 
 namespace {
@@ -515,10 +531,11 @@ TEST_F(EndpointTest, GameOverWaitsForTheClientToCloseFirst) {
         // Its next frame: one more action sent, into a server that has read
         // its last one, before the state is even read.
         std::this_thread::sleep_for(70ms);
-        _cliente->enviar("1\r\n");
+        EXPECT_EQ(_cliente->enviar("1\r\n"), 0);
         std::this_thread::sleep_for(70ms);
         read = _cliente->receber();
-        _cliente->enviar("1\r\n");
+        // The server may have closed by now: this send may fail either way.
+        (void)_cliente->enviar("1\r\n");
         _cliente.reset();
     });
     const auto started = std::chrono::steady_clock::now();

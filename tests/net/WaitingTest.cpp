@@ -149,7 +149,7 @@ TEST_F(WaitingTest, ServerWaitingForAnActionTakesItAsItComes) {
     Player player(1000);
     std::thread late([this] {
         std::this_thread::sleep_for(300ms);
-        _cliente->enviar("-1\r\n");
+        EXPECT_EQ(_cliente->enviar("-1\r\n"), 0);
     });
     const Clock::time_point start = Clock::now();
     EXPECT_EQ(_servidor->receber(player.Tend()), "-1\r\n");

@@ -85,8 +85,7 @@ bool BindServer(SocketHandle socket, std::uint16_t port, bool dualStack);
 // Called on the listening socket once the one client is in: later clients are
 // refused at once, yet no other server can bind the port while the game's
 // connection is open. Gives back what must be closed with that connection to
-// let the port go (kInvalidSocket when nothing is left to close); it holds no
-// share of the socket layer, so it may be closed after the layer's release.
+// let the port go (kInvalidSocket when nothing is left to close).
 SocketHandle StopListening(SocketHandle listener);
 
 // OpenDatagramSocket's socket connected to `to` (so it hears from `to` alone),

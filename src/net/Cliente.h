@@ -8,7 +8,8 @@
 #include <string>
 
 // The client's end of the game's connection. Once connected it never waits:
-// each frame takes whatever state the server has sent so far.
+// each frame takes whatever state the server has sent so far. What its calls
+// give is always looked at, as the compiler makes sure.
 class Cliente {
 public:
     explicit Cliente(const LookupFunction& lookup = LookUpName);
@@ -16,8 +17,7 @@ public:
     Cliente(const Cliente&) = delete;
     Cliente& operator=(const Cliente&) = delete;
 
-    // Why the last conectar (or Resolve) failed; None once connected. Every
-    // result an endpoint gives is to be looked at: the compiler says so.
+    // Why the last conectar (or Resolve) failed; None once connected.
     enum class Problem { None, NameNotFound, Refused, NoAnswer, NoRoute, Other, Left };
 
     // Connects to `host` at `port`: Resolve, then conectar(port). 0 when

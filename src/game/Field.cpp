@@ -53,13 +53,9 @@ Field::Field(sf::RenderTarget& target, int amIServer)
 
 Field::~Field() = default;
 
-void Field::SetLaunch(const Launch& launch) {
-    _launch = launch;
-}
-
-int Field::Run() {
+int Field::Run(const Launch& launch) {
     InitialDraw();
-    const Opened opened = OpenConnection();
+    const Opened opened = OpenConnection(launch);
     if (opened != Opened::Yes) return opened == Opened::BadArguments ? kBadArgumentsStatus : 0;
     while (_gameRunning && IsWindowOpen()) {
         if (!TakeEvents()) return 0;
@@ -70,7 +66,7 @@ int Field::Run() {
     }
     // A score of 10: the client still has to get the last state, draw it and
     // send its last action.
-    if (_amIServer && !_gameRunning) _opening->GetServidor().Encerrar(_tend);
+    if (_amIServer && !_gameRunning) _opening->GetServidor().Finish(_tend);
     return 0;
 }
 
@@ -115,14 +111,14 @@ bool Field::TendWindow() {
     return true;
 }
 
-Opened Field::OpenConnection() {
+Opened Field::OpenConnection(const Launch& launch) {
     OpeningScreen screen{[this](const std::string& text) { SetMensagemGeral(text); },
                          [this](const std::string& text) { _sfLinhas.setString(text); },
                          [this] { InitialDraw(); },
                          _tend,
                          [this] { return _playerLeft; },
                          _notices};
-    _opening = std::make_unique<Opening>(_amIServer, _launch, screen);
+    _opening = std::make_unique<Opening>(_amIServer, launch, screen);
     return _opening->Open();
 }
 

@@ -38,11 +38,10 @@ public:
     Field(const Field&) = delete;
     Field& operator=(const Field&) = delete;
 
-    // What the program was started with; without it, as with no argument.
-    void SetLaunch(const Launch& launch);
-    // The game: one whole run, and the steps of its frames. Gives the
+    // The game: one whole run, opened as the program was started (by
+    // default, as with no argument), and the steps of its frames. Gives the
     // program's exit status.
-    int Run();
+    int Run(const Launch& launch = Launch());
     void InitialDraw();
     void Draw();
     void DrawLimits();
@@ -83,7 +82,7 @@ private:
     bool IsWindowOpen() const;
     bool TakeEvents();
     bool TendWindow();
-    Opened OpenConnection();
+    Opened OpenConnection(const Launch& launch);
     bool Exchange();
     void EndWithNotice(const char* notice);
     void SetMensagemGeral(const std::string& text);
@@ -127,6 +126,5 @@ private:
     bool _showingPlay = false;
     bool _redrawNow = false;
     sf::Clock _sinceShown;
-    Launch _launch;
     std::unique_ptr<Opening> _opening;
 };

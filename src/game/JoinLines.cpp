@@ -18,14 +18,15 @@ std::string SourceLine(AddressSource source) {
     return {};
 }
 
-std::string FailureLine(Cliente::Problema problem, const std::string& systemText) {
+std::string FailureLine(Cliente::Problem problem, const std::string& systemText) {
     switch (problem) {
-        case Cliente::Problema::Nenhum: return {};
-        case Cliente::Problema::NomeNaoEncontrado: return kFailedNameNotFound;
-        case Cliente::Problema::Recusado: return kFailedRefused;
-        case Cliente::Problema::SemResposta: return kFailedNoAnswer;
-        case Cliente::Problema::SemRota: return kFailedNoRoute;
-        case Cliente::Problema::Outro: break;
+        case Cliente::Problem::None:
+        case Cliente::Problem::Left: return {};
+        case Cliente::Problem::NameNotFound: return kFailedNameNotFound;
+        case Cliente::Problem::Refused: return kFailedRefused;
+        case Cliente::Problem::NoAnswer: return kFailedNoAnswer;
+        case Cliente::Problem::NoRoute: return kFailedNoRoute;
+        case Cliente::Problem::Other: break;
     }
     return FailedLine(systemText);
 }

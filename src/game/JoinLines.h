@@ -16,4 +16,4 @@ enum class AddressSource { Link, Argument, File, Default };
 std::string TryingLine(const std::string& host, bool hasPort, std::uint16_t port);
 std::string SourceLine(AddressSource source);
 // `systemText`, the system's words, for a problem the game has none of its own for.
-std::string FailureLine(Cliente::Problema problem, const std::string& systemText);
+std::string FailureLine(Cliente::Problem problem, const std::string& systemText);

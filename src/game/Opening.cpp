@@ -33,28 +33,6 @@ std::string OneLine(const std::string& notice) {
 
 }  // namespace
 
-Launch ReadLaunch(int argc, const char* const* argv) {
-    const std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + (argc > 0 ? argc : 0));
-    Launch launch;
-    if (arguments.size() == 1 && (arguments[0] == "--help" || arguments[0] == "-h")) {
-        launch.help = true;
-        return launch;
-    }
-    if (arguments.size() == 1 && arguments[0] == "--version") {
-        launch.version = true;
-        return launch;
-    }
-    launch.client = ParseClientArguments(arguments);
-    const std::string scheme = "kestrova://";
-    if (arguments.size() == 1 && arguments[0].size() >= scheme.size()) {
-        std::string start = arguments[0].substr(0, scheme.size());
-        for (char& c : start) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-        launch.linkGiven = start == scheme;
-    }
-    launch.server = ParseServerArguments(arguments);
-    return launch;
-}
-
 std::string CommandLineAnswer(int amIServer, const Launch& launch) {
     const char* program = amIServer ? kServidorProgram : kClienteProgram;
     if (launch.version) return VersionAnswer(program, KESTROVA_VERSION);
@@ -115,10 +93,11 @@ Opened Opening::Refuse(const std::string& notice, const char* usage, Opened stat
 Opened Opening::Serve() {
     _screen.notice(kAguardandoCliente);
     _servidor = std::make_unique<Servidor>();
-    const bool listening = _servidor->Abrir();
-    if (listening) {
+    // PORTA.txt's 0 (or a multiple of 65536) lets the system choose the port.
+    const Servidor::Listening listening = _servidor->Open(ReadPortFile());
+    if (listening.bound) {
         _inputs.lan = _findAddresses();
-        _inputs.port = _servidor->Porta();
+        _inputs.port = listening.port;
         // Asked only with --internet, and only once the port is ours: a port
         // that cannot be bound opens nothing on the router.
         if (WantsInternet()) {
@@ -129,16 +108,16 @@ Opened Opening::Serve() {
         ShowLines();
     } else {
         // Kept under the disconnection notice that the first frame brings.
-        const int error = _servidor->ErroAoAbrir();
-        const std::string line = PortProblemLine(_servidor->Porta(), ClassifySocketError(error),
-                                                 error ? SocketErrorText(error) : std::string());
+        const int error = listening.error;
+        const std::string line =
+            PortProblemLine(listening.port, ClassifySocketError(error), error ? SocketErrorText(error) : std::string());
         PrintDiagnostic(OneLine(line) + "\n");
         _screen.lines(line);
     }
     _screen.draw();
-    if (listening) {
+    if (listening.bound) {
         _waiting = true;
-        _servidor->Aguardar([this] {
+        _servidor->WaitForClient([this] {
             Pulse();
             EndFlash();
             return _screen.tend();
@@ -146,51 +125,45 @@ Opened Opening::Serve() {
         _waiting = false;
     }
     if (_screen.playerLeft()) return Opened::No;
-    if (listening) _screen.lines("");
+    if (listening.bound) _screen.lines("");
     _screen.notice("");
     return Opened::Yes;
 }
 
 // IP-SERVIDOR.txt takes what the argument takes, since players paste the
 // join link there; a word that cannot be used gets the argument's notice.
+// Where no port is named, PORTA.txt gives it: read before the lookup for an
+// argument, after it for IP-SERVIDOR.txt's address, as it always was.
 Opened Opening::Join() {
     JoinTarget target = _launch.client.target;
-    AddressSource source = _launch.linkGiven ? AddressSource::Link : AddressSource::Argument;
+    AddressSource source = _launch.client.link ? AddressSource::Link : AddressSource::Argument;
     if (_launch.client.fromFiles) {
-        source = SocketsUtil::TemArquivoIP() ? AddressSource::File : AddressSource::Default;
+        source = SocketsUtil::HasAddressFile() ? AddressSource::File : AddressSource::Default;
         const LinkProblem problem = ParseJoinTarget(SocketsUtil().CarregaIPDoArquivo(), target);
         if (problem != LinkProblem::None) return Refuse(LinkNotice(problem), kClientUsage, Opened::No);
     }
     _joinSource = SourceLine(source);
     _screen.notice(kIniciarServidor);
     _cliente = std::make_unique<Cliente>();
-    int connected = 0;
-    std::uint16_t port = target.port;
-    if (_launch.client.fromFiles && !target.hasPort) {
-        // The port file is read once the address resolves, as it always was.
-        ShowJoinLines(TryingLine(target.host, false, 0), "");
-        _screen.draw();
-        connected = _cliente->conectar(
-            target.host,
-            [&] {
-                port = PortNumber(SocketsUtil().CarregaPortaDoArquivo());
-                ShowJoinLines(TryingLine(target.host, true, port), "");
-                return port;
-            },
-            _screen.tend);
-    } else {
-        if (!target.hasPort) port = PortNumber(SocketsUtil().CarregaPortaDoArquivo());
-        ShowJoinLines(TryingLine(target.host, true, port), "");
-        _screen.draw();
-        connected = _cliente->conectar(target.host, port, _screen.tend);
+    const bool portAfterLookup = _launch.client.fromFiles && !target.hasPort;
+    std::uint16_t port = target.hasPort || portAfterLookup ? target.port : ReadPortFile();
+    ShowJoinLines(TryingLine(target.host, !portAfterLookup, port), "");
+    _screen.draw();
+    bool portKnown = !portAfterLookup;
+    int connected = _cliente->Resolve(target.host, _screen.tend);
+    if (connected == 0) {
+        if (!portKnown) {
+            port = ReadPortFile();
+            portKnown = true;
+            ShowJoinLines(TryingLine(target.host, true, port), "");
+        }
+        connected = _cliente->conectar(port, _screen.tend);
     }
     if (connected < 0) {
         if (_screen.playerLeft()) return Opened::No;
-        const int error = _cliente->UltimoErro();
+        const int error = _cliente->LastError();
         const std::string failure =
-            FailureLine(_cliente->UltimoProblema(), error ? SocketErrorText(error) : std::string());
-        const bool portKnown = target.hasPort || _cliente->UltimoProblema() != Cliente::Problema::NomeNaoEncontrado ||
-                               !_launch.client.fromFiles;
+            FailureLine(_cliente->LastProblem(), error ? SocketErrorText(error) : std::string());
         ShowJoinLines(TryingLine(target.host, portKnown, port), failure);
         _screen.draw();
         _screen.notices.pause(_screen.tend);
@@ -199,6 +172,10 @@ Opened Opening::Join() {
     _screen.lines("");
     _screen.notice("");
     return Opened::Yes;
+}
+
+std::uint16_t Opening::ReadPortFile() {
+    return PortNumber(SocketsUtil().CarregaPortaDoArquivo());
 }
 
 // Each new line goes to standard output as well, once.

@@ -25,17 +25,6 @@ class Cliente;
 class InternetPlay;
 class Servidor;
 
-// What a program was started with; each role reads its own half.
-struct Launch {
-    ClientArguments client;
-    ServerArguments server;
-    // "--help" or "-h", "--version" alone: answered on standard output, no game.
-    bool help = false;
-    bool version = false;
-    bool linkGiven = false;  // the client's argument is a kestrova:// link
-};
-Launch ReadLaunch(int argc, const char* const* argv);
-
 // What the program prints for --help or --version, ending its run with status
 // 0 before any window opens; empty when it was started to play.
 std::string CommandLineAnswer(int amIServer, const Launch& launch);
@@ -97,6 +86,7 @@ private:
     void ShowJoinLines(const std::string& trying, const std::string& failure);
     Opened Serve();
     Opened Join();
+    static std::uint16_t ReadPortFile();
     void ShowLines();
     void EndFlash();
 

@@ -38,9 +38,8 @@ int main(int argc, char** argv) {
     }
     GameWindow window(kTitle);
     Field field(window, KESTROVA_AM_I_SERVER);
-    field.SetLaunch(launch);
     StartNearTheEnd(field);
-    const int status = field.Run();
+    const int status = field.Run(launch);
     window.Get().close();
     return status;
 }

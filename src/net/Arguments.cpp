@@ -157,11 +157,28 @@ ClientArguments ParseClientArguments(const std::vector<std::string>& arguments) 
     ClientArguments parsed;
     if (arguments.empty()) return parsed;
     parsed.fromFiles = false;
+    parsed.link = arguments.size() == 1 && StartsWithNoCase(arguments[0], kScheme);
     if (arguments.size() > 1)
         parsed.problem = LinkProblem::TooManyArguments;
     else
         parsed.problem = ParseJoinTarget(arguments[0], parsed.target);
     return parsed;
+}
+
+Launch ReadLaunch(int argc, const char* const* argv) {
+    const std::vector<std::string> arguments(argv + (argc > 0 ? 1 : 0), argv + (argc > 0 ? argc : 0));
+    Launch launch;
+    if (arguments.size() == 1 && (arguments[0] == "--help" || arguments[0] == "-h")) {
+        launch.help = true;
+        return launch;
+    }
+    if (arguments.size() == 1 && arguments[0] == "--version") {
+        launch.version = true;
+        return launch;
+    }
+    launch.client = ParseClientArguments(arguments);
+    launch.server = ParseServerArguments(arguments);
+    return launch;
 }
 
 ServerArguments ParseServerArguments(const std::vector<std::string>& arguments) {

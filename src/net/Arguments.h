@@ -44,6 +44,7 @@ LinkProblem ParseJoinTarget(const std::string& text, JoinTarget& target);
 struct ClientArguments {
     LinkProblem problem = LinkProblem::None;
     bool fromFiles = true;  // no argument: the settings files say where to connect
+    bool link = false;      // the argument is a kestrova:// link
     JoinTarget target;
 };
 ClientArguments ParseClientArguments(const std::vector<std::string>& arguments);
@@ -53,3 +54,13 @@ struct ServerArguments {
     bool internet = false;  // ask the home router to open the game's port
 };
 ServerArguments ParseServerArguments(const std::vector<std::string>& arguments);
+
+// What a program was started with, argv as main has it; each role reads its own half.
+struct Launch {
+    ClientArguments client;
+    ServerArguments server;
+    // "--help" or "-h", "--version" alone: answered on standard output, no game.
+    bool help = false;
+    bool version = false;
+};
+Launch ReadLaunch(int argc, const char* const* argv);

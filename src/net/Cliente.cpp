@@ -1,7 +1,6 @@
 #include "net/Cliente.h"
 
 #include "net/Connection.h"
-#include "net/SocketsUtil.h"
 
 #include <chrono>
 
@@ -23,77 +22,65 @@ Cliente::~Cliente() {
     CloseEndpoint(Socket);
 }
 
-// The port file is read only once the address resolves, as it always was.
-int Cliente::conectar(const KeepWaiting& keepWaiting) {
-    SocketsUtil settings;
-    const std::string host = settings.CarregaIPDoArquivo();
-    return Connect(
-        host, [&settings] { return PortNumber(settings.CarregaPortaDoArquivo()); }, keepWaiting);
-}
-
 int Cliente::conectar(const std::string& host, std::uint16_t port, const KeepWaiting& keepWaiting) {
-    return Connect(
-        host, [port] { return port; }, keepWaiting);
+    const int resolved = Resolve(host, keepWaiting);
+    return resolved != 0 ? resolved : conectar(port, keepWaiting);
 }
 
-int Cliente::conectar(const std::string& host, const std::function<std::uint16_t()>& port,
-                      const KeepWaiting& keepWaiting) {
-    return Connect(host, port, keepWaiting);
+int Cliente::Resolve(const std::string& host, const KeepWaiting& keepWaiting) {
+    _startMilliseconds = NowMilliseconds();
+    _error = 0;
+    _addresses.clear();
+    const Problem looked = LookUp(host, keepWaiting);
+    return looked == Problem::None ? 0 : Fail(looked);
 }
 
-Cliente::Problema Cliente::UltimoProblema() const {
+int Cliente::conectar(std::uint16_t port, const KeepWaiting& keepWaiting) {
+    if (Socket == kInvalidSocket) return Fail(Problem::Other);
+    const Problem tried = TryEach(port, keepWaiting);
+    if (tried != Problem::None) return Fail(tried);
+    _problem = Problem::None;
+    return 0;
+}
+
+Cliente::Problem Cliente::LastProblem() const {
     return _problem;
 }
 
-int Cliente::UltimoErro() const {
+int Cliente::LastError() const {
     return _error;
 }
 
-int Cliente::Connect(const std::string& host, const std::function<std::uint16_t()>& port,
-                     const KeepWaiting& keepWaiting) {
-    _startMilliseconds = NowMilliseconds();
-    _problem = Problema::Outro;
-    _error = 0;
-    std::vector<SocketAddress> addresses;
-    const Looked looked = LookUp(host, keepWaiting, addresses);
-    if (looked != Looked::Found) {
-        if (looked == Looked::NotFound) _problem = Problema::NomeNaoEncontrado;
-        CloseEndpoint(Socket);
-        return looked == Looked::NotFound ? -2 : -1;
-    }
-    const std::uint16_t portNumber = port();
-    if (Socket == kInvalidSocket) return -1;
-    if (!TryEach(addresses, portNumber, keepWaiting)) {
-        CloseEndpoint(Socket);
-        return -1;
-    }
-    _problem = Problema::Nenhum;
-    return 0;
+// conectar's int for a problem: -2 for a name that does not resolve, as it
+// always was; the endpoint is closed for good.
+int Cliente::Fail(Problem problem) {
+    _problem = problem;
+    CloseEndpoint(Socket);
+    return problem == Problem::NameNotFound ? -2 : -1;
 }
 
 namespace {
 
-Cliente::Problema ProblemOf(int error) {
+Cliente::Problem ProblemOf(int error) {
     switch (ClassifySocketError(error)) {
-        case SocketProblem::Refused: return Cliente::Problema::Recusado;
-        case SocketProblem::TimedOut: return Cliente::Problema::SemResposta;
-        case SocketProblem::Unreachable: return Cliente::Problema::SemRota;
-        default: return Cliente::Problema::Outro;
+        case SocketProblem::Refused: return Cliente::Problem::Refused;
+        case SocketProblem::TimedOut: return Cliente::Problem::NoAnswer;
+        case SocketProblem::Unreachable: return Cliente::Problem::NoRoute;
+        default: return Cliente::Problem::Other;
     }
 }
 
 }  // namespace
 
 // A lookup still running when the 20 s are up counts as a name that does not resolve.
-Cliente::Looked Cliente::LookUp(const std::string& host, const KeepWaiting& keepWaiting,
-                                std::vector<SocketAddress>& found) {
+Cliente::Problem Cliente::LookUp(const std::string& host, const KeepWaiting& keepWaiting) {
     NameLookup lookup(host, _lookup);
     while (!lookup.WaitDone(kWaitSliceMilliseconds)) {
-        if (keepWaiting && !keepWaiting()) return Looked::Left;
-        if (NowMilliseconds() - _startMilliseconds >= kConnectLimitMilliseconds) return Looked::NotFound;
+        if (keepWaiting && !keepWaiting()) return Problem::Left;
+        if (NowMilliseconds() - _startMilliseconds >= kConnectLimitMilliseconds) return Problem::NameNotFound;
     }
-    found = lookup.Addresses();
-    return found.empty() ? Looked::NotFound : Looked::Found;
+    _addresses = lookup.Addresses();
+    return _addresses.empty() ? Problem::NameNotFound : Problem::None;
 }
 
 // Each address in the order the lookup gave, on a socket of its family,
@@ -106,42 +93,42 @@ Cliente::Looked Cliente::LookUp(const std::string& host, const KeepWaiting& keep
 // believed at once. One that gives up on its own after a while (a computer
 // on the LAN that is switched off: no answer to ARP, about 3 s) is asked
 // again until the share is spent: the server may be starting.
-bool Cliente::TryEach(std::vector<SocketAddress>& addresses, std::uint16_t port, const KeepWaiting& keepWaiting) {
-    _problem = Problema::SemResposta;
-    for (std::size_t i = 0; i < addresses.size(); ++i) {
+Cliente::Problem Cliente::TryEach(std::uint16_t port, const KeepWaiting& keepWaiting) {
+    _problem = Problem::NoAnswer;
+    for (std::size_t i = 0; i < _addresses.size(); ++i) {
         const std::uint64_t spent = NowMilliseconds() - _startMilliseconds;
-        if (spent >= kConnectLimitMilliseconds) return false;
-        const std::uint64_t shareEnd = spent + (kConnectLimitMilliseconds - spent) / (addresses.size() - i);
-        SetAddressPort(addresses[i], port);
+        if (spent >= kConnectLimitMilliseconds) return _problem;
+        const std::uint64_t shareEnd = spent + (kConnectLimitMilliseconds - spent) / (_addresses.size() - i);
+        SetAddressPort(_addresses[i], port);
         for (;;) {
             const std::uint64_t now = NowMilliseconds() - _startMilliseconds;
             if (now >= shareEnd) break;
-            if (!ReopenFor(Socket, addresses[i])) return false;
-            if (!ConnectTo(Socket, addresses[i])) {
+            if (!ReopenFor(Socket, _addresses[i])) return _problem;
+            if (!ConnectTo(Socket, _addresses[i])) {
                 _error = LastSocketError();
                 _problem = ProblemOf(_error);
                 break;
             }
             const Waited connect =
                 WaitInSlices(Socket, Direction::Write, static_cast<int>(shareEnd - now), keepWaiting);
-            if (connect == Waited::Left) return false;
+            if (connect == Waited::Left) return Problem::Left;
             if (connect == Waited::TimedOut) {
                 // Out of time while asking again: what the system said before stands.
-                if (_problem != Problema::SemRota) {
-                    _problem = Problema::SemResposta;
+                if (_problem != Problem::NoRoute) {
+                    _problem = Problem::NoAnswer;
                     _error = 0;
                 }
                 break;
             }
             _error = ConnectError(Socket);
-            if (_error == 0) return true;
+            if (_error == 0) return Problem::None;
             _problem = ProblemOf(_error);
-            if (_problem != Problema::SemRota && _problem != Problema::SemResposta) break;
+            if (_problem != Problem::NoRoute && _problem != Problem::NoAnswer) break;
             // Given up by the system before the limit: a breath, then again.
-            if (!PauseInSlices(kRetryPauseMilliseconds, keepWaiting)) return false;
+            if (!PauseInSlices(kRetryPauseMilliseconds, keepWaiting)) return Problem::Left;
         }
     }
-    return false;
+    return _problem;
 }
 
 int Cliente::enviar(const char* text) {

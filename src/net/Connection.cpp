@@ -14,20 +14,15 @@ bool IsLoss(int error, Blocking blocking) {
 
 }  // namespace
 
-SocketHandle OpenEndpointSocket(const char* startFailure, bool (*start)(), const std::function<SocketHandle()>& open) {
-    // A start-up that failed holds nothing, so there is nothing to release.
-    if (!start()) {
+SocketHandle OpenEndpointSocket(const char* startFailure, bool (*ready)(), const std::function<SocketHandle()>& open) {
+    if (!ready()) {
         // Out at once, like the settings diagnostics: the program goes on to
         // wait out its notice, and may be ended meanwhile.
         PrintDiagnostic(startFailure);
         return kInvalidSocket;
     }
     SocketHandle socket = open();
-    if (socket == kInvalidSocket) {
-        StopSocketLayer();
-        return kInvalidSocket;
-    }
-    SetTimeouts(socket, kTimeoutMilliseconds);
+    if (socket != kInvalidSocket) SetTimeouts(socket, kTimeoutMilliseconds);
     return socket;
 }
 
@@ -35,7 +30,6 @@ void CloseEndpoint(SocketHandle& socket) {
     if (socket == kInvalidSocket) return;
     ShutdownSend(socket);
     CloseSocket(socket);
-    StopSocketLayer();
     socket = kInvalidSocket;
 }
 
@@ -43,10 +37,7 @@ bool ReopenFor(SocketHandle& socket, const SocketAddress& address) {
     if (socket == kInvalidSocket) return false;
     CloseSocket(socket);
     socket = OpenTcpSocketFor(address);
-    if (socket == kInvalidSocket) {
-        StopSocketLayer();
-        return false;
-    }
+    if (socket == kInvalidSocket) return false;
     SetTimeouts(socket, kTimeoutMilliseconds);
     SetNonBlocking(socket);
     return true;

@@ -4,10 +4,9 @@
 // and receives is that the client's connection never blocks and the server's
 // does, so that is all the callers say.
 //
-// Ownership rule behind every function here: a valid handle means the endpoint
-// also holds one start of the socket layer, and closing gives both back at once
-// and leaves kInvalidSocket behind. So nothing is closed or released twice,
-// however many failures follow each other.
+// Closing leaves kInvalidSocket behind, so nothing is closed twice, however
+// many failures follow each other. The socket layer is the process's, not
+// the endpoints' (SocketLayerReady).
 
 #include "net/SocketPlatform.h"
 #include "net/Waiting.h"
@@ -26,17 +25,17 @@ constexpr int kTimeoutMilliseconds = 5000;
 constexpr int kConnectLimitMilliseconds = 20000;
 constexpr std::size_t kReceiveSize = 1000;
 
-// Starts the socket layer and opens a socket (`open`'s) with the game's
-// time-outs. Gives kInvalidSocket, holding nothing, when either step fails.
-SocketHandle OpenEndpointSocket(const char* startFailure, bool (*start)() = StartSocketLayer,
+// Opens a socket (`open`'s) with the game's time-outs, once the socket layer
+// is `ready`; when it is not, prints `startFailure` first. Gives
+// kInvalidSocket when either fails.
+SocketHandle OpenEndpointSocket(const char* startFailure, bool (*ready)() = SocketLayerReady,
                                 const std::function<SocketHandle()>& open = OpenTcpSocket);
 
-// Closes the endpoint's socket but keeps its start of the socket layer, and
-// opens a socket for `address` in its place, with the game's time-outs,
-// non-blocking. On failure the endpoint is closed as CloseEndpoint does.
+// Closes the endpoint's socket and opens one for `address` in its place, with
+// the game's time-outs, non-blocking. False, the endpoint closed, on failure.
 bool ReopenFor(SocketHandle& socket, const SocketAddress& address);
 
-// Shuts down the sending direction, closes and releases; safe to repeat.
+// Shuts down the sending direction and closes; safe to repeat.
 void CloseEndpoint(SocketHandle& socket);
 
 // The settings file's port can be any int; only its low 16 bits name the port.

@@ -11,8 +11,6 @@ struct NameLookup::Shared {
     std::vector<SocketAddress> addresses;
 };
 
-// The thread holds its own start of the socket layer (Winsock needs one for
-// a lookup), so an endpoint released meanwhile never pulls it from under it.
 // A thread the system cannot start leaves a lookup that found nothing.
 NameLookup::NameLookup(const std::string& host, const LookupFunction& lookup, Worker::ThreadStart start)
     : _shared(std::make_shared<Shared>()), _worker(std::make_unique<Worker>(start)) {
@@ -22,12 +20,7 @@ NameLookup::NameLookup(const std::string& host, const LookupFunction& lookup, Wo
         shared.done = true;
         shared.finished.notify_all();
     };
-    const bool posted = _worker->Post([shared = _shared, host, lookup, finish] {
-        const bool started = StartSocketLayer();
-        std::vector<SocketAddress> found = started ? lookup(host) : std::vector<SocketAddress>();
-        if (started) StopSocketLayer();
-        finish(*shared, std::move(found));
-    });
+    const bool posted = _worker->Post([shared = _shared, host, lookup, finish] { finish(*shared, lookup(host)); });
     if (!posted) finish(*_shared, {});
 }
 

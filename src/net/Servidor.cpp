@@ -1,13 +1,12 @@
 #include "net/Servidor.h"
 
 #include "net/Connection.h"
-#include "net/SocketsUtil.h"
 
 #include <cstdint>
 
 Servidor::Servidor() : Socket(kInvalidSocket), _listener(kInvalidSocket) {
     Socket =
-        OpenEndpointSocket(kServidorStartFailure, StartSocketLayer, [this] { return OpenServerSocket(_dualStack); });
+        OpenEndpointSocket(kServidorStartFailure, SocketLayerReady, [this] { return OpenServerSocket(_dualStack); });
 }
 
 Servidor::~Servidor() {
@@ -15,34 +14,25 @@ Servidor::~Servidor() {
     LetPortGoOnceClosed();
 }
 
-void Servidor::escutar(const KeepWaiting& keepWaiting) {
-    if (Abrir()) Aguardar(keepWaiting);
+void Servidor::escutar(std::uint16_t port, const KeepWaiting& keepWaiting) {
+    if (Open(port).bound) WaitForClient(keepWaiting);
 }
 
-bool Servidor::Abrir() {
-    SocketsUtil settings;
-    _port = PortNumber(settings.CarregaPortaDoArquivo());
-    if (Socket == kInvalidSocket || !BindServer(Socket, _port, _dualStack)) {
-        _openError = Socket == kInvalidSocket ? 0 : LastSocketError();
+Servidor::Listening Servidor::Open(std::uint16_t port) {
+    Listening listening;
+    listening.port = port;
+    if (Socket == kInvalidSocket || !BindServer(Socket, port, _dualStack)) {
+        listening.error = Socket == kInvalidSocket ? 0 : LastSocketError();
         CloseEndpoint(Socket);
-        return false;
+        return listening;
     }
-    // PORTA.txt's 0 (or a multiple of 65536) lets the system choose the
-    // port: the one it gave is the one shown, linked and mapped.
-    if (_port == 0) _port = BoundPort(Socket);
+    if (port == 0) listening.port = BoundPort(Socket);
     Listen(Socket, 1);
-    return true;
+    listening.bound = true;
+    return listening;
 }
 
-std::uint16_t Servidor::Porta() const {
-    return _port;
-}
-
-int Servidor::ErroAoAbrir() const {
-    return _openError;
-}
-
-void Servidor::Aguardar(const KeepWaiting& keepWaiting) {
+void Servidor::WaitForClient(const KeepWaiting& keepWaiting) {
     if (Socket == kInvalidSocket) return;
     SocketHandle connection = kInvalidSocket;
     while (connection == kInvalidSocket) {
@@ -73,7 +63,7 @@ std::string Servidor::receber(const KeepWaiting& keepWaiting) {
     return text;
 }
 
-void Servidor::Encerrar(const KeepWaiting& keepWaiting) {
+void Servidor::Finish(const KeepWaiting& keepWaiting) {
     CloseOnceDrained(Socket, kEndingLimitMilliseconds, keepWaiting);
     LetPortGoOnceClosed();
 }

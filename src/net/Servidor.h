@@ -17,20 +17,23 @@ public:
     Servidor(const Servidor&) = delete;
     Servidor& operator=(const Servidor&) = delete;
 
-    // Abrir, then Aguardar.
-    void escutar(const KeepWaiting& keepWaiting = {});
-    // Binds the settings file's port and listens; false when the port cannot
-    // be bound, and then the first enviar fails, which ends the game.
-    bool Abrir();
+    // Open, then WaitForClient.
+    void escutar(std::uint16_t port, const KeepWaiting& keepWaiting = {});
+
+    // How Open went. Not bound: the first enviar fails, which ends the game.
+    struct Listening {
+        bool bound = false;
+        std::uint16_t port = 0;  // the one bound, or tried
+        int error = 0;           // why not bound: the system's code (0 when no socket could be made)
+    };
+    // Binds `port` and listens. Port 0 lets the system choose one, and the
+    // one it gave is the one told: the one shown, linked and mapped.
+    [[nodiscard]] Listening Open(std::uint16_t port);
     // Waits until a client connects, or the player leaves (the port is then
-    // let go at once). Returns at once when Abrir failed.
-    void Aguardar(const KeepWaiting& keepWaiting = {});
-    // The port Abrir bound, or tried to.
-    std::uint16_t Porta() const;
-    // Why Abrir failed: the system's error code (0 when no socket could be made).
-    int ErroAoAbrir() const;
+    // let go at once). Returns at once when Open failed.
+    void WaitForClient(const KeepWaiting& keepWaiting = {});
     // 0, or -1 once the connection is lost.
-    int enviar(const char* text);
+    [[nodiscard]] int enviar(const char* text);
     // Waits up to 5 s for the client's text; empty when none came, the client
     // left, or the player did.
     std::string receber(const KeepWaiting& keepWaiting = {});
@@ -38,7 +41,7 @@ public:
     // The game is over and its last state sent: lets the client read it and
     // send its last action, waiting up to 1.5 s for it to close first, and
     // then closes the connection (CloseOnceDrained), the port let go with it.
-    void Encerrar(const KeepWaiting& keepWaiting = {});
+    void Finish(const KeepWaiting& keepWaiting = {});
 
 private:
     void LetPortGoOnceClosed();
@@ -48,6 +51,4 @@ private:
     // connection closes; nothing on platforms where the connection does that.
     SocketHandle _listener;
     bool _dualStack = false;
-    std::uint16_t _port = 0;
-    int _openError = 0;
 };

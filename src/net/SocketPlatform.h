@@ -21,9 +21,11 @@ struct SocketAddress {
     bool ipv6 = false;
 };
 
-// Start-up and clean-up come in pairs: each successful start is released once.
-bool StartSocketLayer();
-void StopSocketLayer();
+// The socket layer (Winsock; POSIX has nothing to start) is started once per
+// process, before main, and stopped at its end, in the platform's file: no
+// endpoint holds it or gives it back. False when that start failed, and then
+// every socket call fails too.
+bool SocketLayerReady();
 
 // An IPv4 TCP stream socket whose sends never raise a signal and leave at
 // once, unbatched, or kInvalidSocket. Accept's connections are the same.
@@ -83,8 +85,7 @@ bool BindServer(SocketHandle socket, std::uint16_t port, bool dualStack);
 // Called on the listening socket once the one client is in: later clients are
 // refused at once, yet no other server can bind the port while the game's
 // connection is open. Gives back what must be closed with that connection to
-// let the port go (kInvalidSocket when nothing is left to close); it holds no
-// share of the socket layer, so it may be closed after the layer's release.
+// let the port go (kInvalidSocket when nothing is left to close).
 SocketHandle StopListening(SocketHandle listener);
 
 // OpenDatagramSocket's socket connected to `to` (so it hears from `to` alone),

@@ -23,11 +23,9 @@ void KeepSendsQuiet(NativeSocket socket) {
 }
 
 // The socket layer needs no start-up here.
-bool StartSocketLayer() {
+bool SocketLayerReady() {
     return true;
 }
-
-void StopSocketLayer() {}
 
 void CloseSocket(SocketHandle socket) {
     close(Native(socket));

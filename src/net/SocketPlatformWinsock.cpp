@@ -9,15 +9,41 @@ const int kSendFlags = 0;
 
 void KeepSendsQuiet(NativeSocket) {}
 
-// Winsock 2.2: name lookups (getaddrinfo) are Winsock 2's.
-bool StartSocketLayer() {
-    WSADATA data;
-    return WSAStartup(MAKEWORD(2, 2), &data) == 0;
+namespace {
+
+// Winsock 2.2 (name lookups, getaddrinfo, are Winsock 2's), started before
+// main and stopped after it: the game's endpoints, its name lookups, the
+// router's mapping and miniupnpc all find it up, whichever comes first, and
+// an endpoint closed early never takes it from under the others.
+class Winsock {
+public:
+    Winsock() {
+        WSADATA data;
+        _ready = WSAStartup(MAKEWORD(2, 2), &data) == 0;
+    }
+    ~Winsock() {
+        if (_ready) WSACleanup();
+    }
+    Winsock(const Winsock&) = delete;
+    Winsock& operator=(const Winsock&) = delete;
+    bool Ready() const { return _ready; }
+
+private:
+    bool _ready = false;
+};
+
+}  // namespace
+
+// Started by its first caller, which the line below makes the program's
+// start-up, before main; a static of another file asking earlier is served too.
+bool SocketLayerReady() {
+    static const Winsock winsock;
+    return winsock.Ready();
 }
 
-void StopSocketLayer() {
-    WSACleanup();
-}
+namespace {
+[[maybe_unused]] const bool kStartedBeforeMain = SocketLayerReady();
+}  // namespace
 
 void CloseSocket(SocketHandle socket) {
     closesocket(Native(socket));

@@ -30,7 +30,7 @@ std::string SocketsUtil::CarregaIPDoArquivo() {
     return address;
 }
 
-bool SocketsUtil::TemArquivoIP() {
+bool SocketsUtil::HasAddressFile() {
     return static_cast<bool>(std::ifstream("IP-SERVIDOR.txt"));
 }
 

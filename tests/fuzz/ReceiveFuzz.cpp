@@ -14,6 +14,7 @@
 
 #include "support/Deadline.h"
 #include "support/RawPeer.h"
+#include "support/Settings.h"
 
 #include <algorithm>
 #include <chrono>
@@ -22,7 +23,7 @@
 namespace {
 
 // One listening peer for the whole run, its port in the private directory's
-// settings files, where every Cliente::conectar finds it.
+// settings files, where the client connects as they say.
 RawPeer& Peer() {
     static RawPeer peer;
     static bool listening = false;
@@ -54,7 +55,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const bool hasZero = stream.find('\0') != std::string::npos;
 
     Cliente cliente;
-    FUZZ_CHECK(cliente.conectar() == 0, "the client could not connect to the loopback peer");
+    FUZZ_CHECK(ConnectAsTheSettingsSay(cliente) == 0, "the client could not connect to the loopback peer");
     FUZZ_CHECK(
         WaitFor([&] { return peer.TakePendingConnection(); }, std::chrono::seconds(5), std::chrono::microseconds(100)),
         "the client's connection never reached the peer");

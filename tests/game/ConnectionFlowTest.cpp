@@ -153,10 +153,9 @@ private:
 class ConnectionFlowTest : public testing::TestWithParam<FlowCase> {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(StartSocketLayer());
+        ASSERT_TRUE(SocketLayerReady());
         NoticeLog().clear();
     }
-    void TearDown() override { StopSocketLayer(); }
 };
 
 TEST_P(ConnectionFlowTest, NoticesPauseAndWire) {

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
 #include <functional>
 #include <string>
 #include <vector>
@@ -42,18 +43,19 @@ TEST(PortProblemLineTest, NamesThePortAndWhy) {
 TEST(JoinLinesTest, EachCauseInAFewWords) {
     struct Case {
         const char* name;
-        Cliente::Problema problem;
+        Cliente::Problem problem;
         const char* systemText;
         const char* line;
     };
     const Case cases[] = {
-        {"refused", Cliente::Problema::Recusado, "", "Falhou: recusado, nada escuta nessa PORTA."},
-        {"silent", Cliente::Problema::SemResposta, "", "Falhou: sem resposta em 20 s."},
-        {"unknown name", Cliente::Problema::NomeNaoEncontrado, "", "Falhou: nome nao encontrado."},
-        {"no route", Cliente::Problema::SemRota, "", "Falhou: sem rota ate o SERVIDOR."},
-        {"other", Cliente::Problema::Outro, "Network is down", "Falhou: Network is down."},
-        {"other, no words", Cliente::Problema::Outro, "", "Falhou."},
-        {"none", Cliente::Problema::Nenhum, "", ""},
+        {"refused", Cliente::Problem::Refused, "", "Falhou: recusado, nada escuta nessa PORTA."},
+        {"silent", Cliente::Problem::NoAnswer, "", "Falhou: sem resposta em 20 s."},
+        {"unknown name", Cliente::Problem::NameNotFound, "", "Falhou: nome nao encontrado."},
+        {"no route", Cliente::Problem::NoRoute, "", "Falhou: sem rota ate o SERVIDOR."},
+        {"other", Cliente::Problem::Other, "Network is down", "Falhou: Network is down."},
+        {"other, no words", Cliente::Problem::Other, "", "Falhou."},
+        {"none", Cliente::Problem::None, "", ""},
+        {"player left", Cliente::Problem::Left, "", ""},
     };
     for (const Case& c : cases) EXPECT_EQ(c.line, FailureLine(c.problem, c.systemText)) << c.name;
 
@@ -68,7 +70,7 @@ TEST(JoinLinesTest, EachCauseInAFewWords) {
 
 // The platform's own codes, as a failed bind or connect leaves them.
 TEST(SocketProblemTest, TheSystemsCodesInThePlayersWords) {
-    ASSERT_TRUE(StartSocketLayer());
+    ASSERT_TRUE(SocketLayerReady());
     RawPeer holder;
     const std::uint16_t taken = FreePort();
     ASSERT_TRUE(holder.ListenOn(taken));
@@ -86,7 +88,6 @@ TEST(SocketProblemTest, TheSystemsCodesInThePlayersWords) {
     EXPECT_EQ(SocketProblem::Refused, ClassifySocketError(refused));
     EXPECT_FALSE(SocketErrorText(refused).empty());
     CloseSocket(socket);
-    StopSocketLayer();
 }
 
 // The opening as the server's Run makes it, its window's texts followed.
@@ -177,5 +178,52 @@ TEST_F(ServerOpening, CtrlCSaysWhatItDidForAboutTwoSeconds) {
         EXPECT_TRUE(EndsWith(atPress, said)) << atPress;
         EXPECT_GE(clearedAfter, 1.9);
         EXPECT_LE(clearedAfter, 3.0);
+    }
+}
+
+// The client's opening, for a server whose name does not resolve: what it
+// prints, in order. PORTA.txt gives the port an argument does not name
+// before the lookup, and the one IP-SERVIDOR.txt does not name only once the
+// address has resolved: here never, so its line is not printed either.
+class ClientOpening : public WorkDirTest {
+protected:
+    std::string Join(const char* argument) {
+        const char* arguments[] = {"kestrova-cliente", argument};
+        const Launch launch = ReadLaunch(argument ? 2 : 1, arguments);
+        OpeningScreen screen{
+            [](const std::string&) {}, [](const std::string&) {}, [] {},
+            [] { return true; },       [] { return false; },      NoticeSeam{nullptr, [](const KeepWaiting&) {}}};
+        Opening opening(0, launch, screen);
+        testing::internal::CaptureStdout();
+        EXPECT_EQ(Opened::No, opening.Open());
+        return testing::internal::GetCapturedStdout();
+    }
+};
+
+TEST_F(ClientOpening, ThePortFileIsReadBeforeTheLookupOnlyForAnArgument) {
+    struct Case {
+        const char* name;
+        const char* argument;  // nullptr: none, IP-SERVIDOR.txt says
+        bool portFile;         // PORTA.txt holds 4321
+        const char* printed;
+    };
+    const Case cases[] = {
+        {"argument", "kestrova.invalid", true,
+         "Conectando a kestrova.invalid:4321...\nEndereco do argumento.\nFalhou: nome nao encontrado.\n"},
+        {"argument, no port file", "kestrova.invalid", false,
+         "Erro ao abrir o arquivo PORTA.txt !\nConectando a kestrova.invalid:80...\nEndereco do argumento.\n"
+         "Falhou: nome nao encontrado.\n"},
+        {"link", "kestrova://kestrova.invalid", true,
+         "Conectando a kestrova.invalid:4321...\nEndereco do link.\nFalhou: nome nao encontrado.\n"},
+        {"address file", nullptr, true,
+         "Conectando a kestrova.invalid...\nEndereco de IP-SERVIDOR.txt.\nFalhou: nome nao encontrado.\n"},
+        {"address file, no port file", nullptr, false,
+         "Conectando a kestrova.invalid...\nEndereco de IP-SERVIDOR.txt.\nFalhou: nome nao encontrado.\n"},
+    };
+    for (const Case& c : cases) {
+        WriteFile("IP-SERVIDOR.txt", "kestrova.invalid\n");
+        std::remove("PORTA.txt");
+        if (c.portFile) WriteFile("PORTA.txt", "4321\n");
+        EXPECT_EQ(c.printed, Join(c.argument)) << c.name;
     }
 }

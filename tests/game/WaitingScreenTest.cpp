@@ -131,20 +131,6 @@ TEST(LinkNoticeTest, EachProblemIsNamed) {
     EXPECT_EQ(LinkNotice(LinkProblem::None), "");
 }
 
-TEST(ReadLaunchTest, TakesTheArgumentsAfterTheProgramsName) {
-    const char* const none[] = {"kestrova-cliente"};
-    EXPECT_TRUE(ReadLaunch(1, none).client.fromFiles);
-    EXPECT_FALSE(ReadLaunch(1, none).server.internet);
-    const char* const link[] = {"kestrova-cliente", "kestrova://[::1]:4000"};
-    const Launch launch = ReadLaunch(2, link);
-    EXPECT_FALSE(launch.client.fromFiles);
-    EXPECT_EQ(launch.client.target.host, "::1");
-    EXPECT_FALSE(launch.server.known);
-    const char* const internet[] = {"kestrova-servidor", "--internet"};
-    EXPECT_TRUE(ReadLaunch(2, internet).server.internet);
-    EXPECT_TRUE(ReadLaunch(0, nullptr).client.fromFiles);
-}
-
 // What the router said also goes to standard output, once per change, for a
 // player at a terminal (and for the internet lab, which reads it there).
 TEST(OpeningTest, PrintsEachNewInternetLine) {

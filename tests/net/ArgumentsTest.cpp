@@ -144,6 +144,37 @@ TEST(ClientArgumentsTest, ABadOneIsRefused) {
     EXPECT_EQ(ParseClientArguments({"kestrova://host/x"}).problem, LinkProblem::Path);
 }
 
+// The client's lines say where the address came from: a link or a plain address.
+TEST(ClientArgumentsTest, ALinkIsToldFromAnAddress) {
+    const struct {
+        std::vector<std::string> arguments;
+        bool link;
+    } cases[] = {{{"kestrova://host:4000"}, true},
+                 {{"KESTROVA://host"}, true},
+                 {{"host:4000"}, false},
+                 {{"host"}, false},
+                 {{}, false},
+                 {{"kestrova://a", "b"}, false},
+                 {{"kestrova:/host"}, false}};
+    for (const auto& c : cases)
+        EXPECT_EQ(ParseClientArguments(c.arguments).link, c.link) << testing::PrintToString(c.arguments);
+}
+
+TEST(ReadLaunchTest, TakesTheArgumentsAfterTheProgramsName) {
+    const char* const none[] = {"kestrova-cliente"};
+    EXPECT_TRUE(ReadLaunch(1, none).client.fromFiles);
+    EXPECT_FALSE(ReadLaunch(1, none).server.internet);
+    const char* const link[] = {"kestrova-cliente", "kestrova://[::1]:4000"};
+    const Launch launch = ReadLaunch(2, link);
+    EXPECT_FALSE(launch.client.fromFiles);
+    EXPECT_TRUE(launch.client.link);
+    EXPECT_EQ(launch.client.target.host, "::1");
+    EXPECT_FALSE(launch.server.known);
+    const char* const internet[] = {"kestrova-servidor", "--internet"};
+    EXPECT_TRUE(ReadLaunch(2, internet).server.internet);
+    EXPECT_TRUE(ReadLaunch(0, nullptr).client.fromFiles);
+}
+
 struct ServerCase {
     const char* name;
     std::vector<std::string> arguments;

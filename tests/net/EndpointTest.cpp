@@ -42,8 +42,8 @@ TEST_F(EndpointTest, ClientWithoutAddressFileReachesLocalhost) {
 
 TEST_F(EndpointTest, ClientStartedBeforeAnyServerIsRefused) {
     Cliente cliente;
-    EXPECT_EQ(cliente.conectar(), -1);
-    EXPECT_EQ(cliente.UltimoProblema(), Cliente::Problema::Recusado);
+    EXPECT_EQ(ConnectAsTheSettingsSay(cliente), -1);
+    EXPECT_EQ(cliente.LastProblem(), Cliente::Problem::Refused);
     EXPECT_EQ(cliente.enviar("0\r\n"), -1);
     EXPECT_EQ(cliente.receber(), "");
 }
@@ -54,8 +54,8 @@ TEST_F(EndpointTest, UnresolvableHostFailsWithoutConnecting) {
     WriteSettings("kestrova.invalid", _port);
 
     Cliente cliente;
-    EXPECT_EQ(cliente.conectar(), -2);
-    EXPECT_EQ(cliente.UltimoProblema(), Cliente::Problema::NomeNaoEncontrado);
+    EXPECT_EQ(ConnectAsTheSettingsSay(cliente), -2);
+    EXPECT_EQ(cliente.LastProblem(), Cliente::Problem::NameNotFound);
     EXPECT_FALSE(server.TakePendingConnection());
     EXPECT_EQ(cliente.enviar("0\r\n"), -1);
 }
@@ -73,7 +73,7 @@ TEST_F(EndpointTest, SecondServerOnTheSamePortFailsAtItsFirstSend) {
     StartGame();
 
     Servidor second;
-    auto listening = std::async(std::launch::async, [&] { second.escutar(); });
+    auto listening = std::async(std::launch::async, [&] { ListenAsTheSettingsSay(second); });
     if (listening.wait_for(kArrivalLimit) != std::future_status::ready) {
         auto unblock = ConnectWhenListening();
         listening.wait();
@@ -119,7 +119,7 @@ TEST_F(EndpointTest, ServerCannotTakeAPortHeldOverIPv4) {
     RawPeer other;
     ASSERT_TRUE(other.ListenOn(_port));
     Servidor servidor;
-    EXPECT_FALSE(servidor.Abrir());
+    EXPECT_FALSE(servidor.Open(SettingsPort()).bound);
     EXPECT_EQ(servidor.enviar("0\r\n"), -1);
 }
 
@@ -131,10 +131,11 @@ TEST_F(EndpointTest, PortZeroIsThePortTheSystemGave) {
         SCOPED_TRACE(text);
         WriteFile("PORTA.txt", text);
         Servidor servidor;
-        ASSERT_TRUE(servidor.Abrir());
-        ASSERT_NE(0, servidor.Porta());
+        const Servidor::Listening listening = servidor.Open(SettingsPort());
+        ASSERT_TRUE(listening.bound);
+        ASSERT_NE(0, listening.port);
         RawPeer client;
-        EXPECT_TRUE(client.ConnectTo(servidor.Porta()));
+        EXPECT_TRUE(client.ConnectTo(listening.port));
     }
 }
 
@@ -193,7 +194,7 @@ TEST_F(EndpointTest, SecondClientIsRefusedOnceTheGameHasStarted) {
     StartGame();
     Clock::time_point start = Clock::now();
     Cliente late;
-    EXPECT_EQ(late.conectar(), -1);
+    EXPECT_EQ(ConnectAsTheSettingsSay(late), -1);
     EXPECT_LT(SecondsSince(start), 1.0);
 }
 
@@ -351,7 +352,7 @@ TEST_F(EndpointTest, SilentClientEndsTheServersReceiveAfterFiveSeconds) {
 
 TEST_F(EndpointTest, ReceivedTextEndsAtAZeroByte) {
     auto servidor = std::make_shared<Servidor>();
-    std::thread listening([servidor] { servidor->escutar(); });
+    std::thread listening([servidor] { ListenAsTheSettingsSay(*servidor); });
     std::unique_ptr<RawPeer> client;
     bool reached = WaitFor(
         [&] {
@@ -382,7 +383,7 @@ TEST_P(PortLowBitsTest, EndpointUsesTheLow16BitsOfThePortSetting) {
     WriteSettings("127.0.0.1", 65536LL + _port);
     if (GetParam().listener == Direction::ToServer) {
         auto servidor = std::make_shared<Servidor>();
-        std::thread listening([servidor] { servidor->escutar(); });
+        std::thread listening([servidor] { ListenAsTheSettingsSay(*servidor); });
         bool reached = WaitFor([&] { return RawPeer().ConnectTo(_port); }, kConnectLimit);
         FinishListening(listening, reached);
         EXPECT_TRUE(reached);
@@ -390,7 +391,7 @@ TEST_P(PortLowBitsTest, EndpointUsesTheLow16BitsOfThePortSetting) {
         RawPeer server;
         ASSERT_TRUE(server.ListenOn(_port));
         Cliente cliente;
-        EXPECT_EQ(cliente.conectar(), 0);
+        EXPECT_EQ(ConnectAsTheSettingsSay(cliente), 0);
         EXPECT_TRUE(WaitFor([&] { return server.TakePendingConnection(); }, kArrivalLimit));
     }
 }
@@ -423,12 +424,12 @@ TEST_P(ClosedEndpointTest, DestructionLeavesReusedSocketsAlone) {
     switch (GetParam().failure) {
         case Failure::RefusedConnect:
             cliente = std::make_unique<Cliente>();
-            ASSERT_EQ(cliente->conectar(), -1);
+            ASSERT_EQ(ConnectAsTheSettingsSay(*cliente), -1);
             break;
         case Failure::FailedBind:
             ASSERT_TRUE(portHolder.ListenOn(_port));
             servidor = std::make_unique<Servidor>();
-            servidor->escutar();
+            ListenAsTheSettingsSay(*servidor);
             ASSERT_EQ(servidor->enviar("0\r\n"), -1);
             break;
         case Failure::LostServer:
@@ -494,6 +495,22 @@ INSTANTIATE_TEST_SUITE_P(
                       StartFailureCase{"Servidor", kServidorStartFailure, "Falha ao inicializar WSA!\r\n"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// The socket layer is the process's, not the endpoints': endpoints that
+// failed and were closed leave it up for every socket made after them.
+// (Winsock's calls fail with WSANOTINITIALISED once it has been stopped.)
+TEST(SocketLayerTest, OutlivesEveryEndpoint) {
+    ASSERT_TRUE(SocketLayerReady());
+    {
+        Cliente cliente;
+        EXPECT_EQ(cliente.conectar("kestrova.invalid", 1), -2);
+        Servidor servidor;
+        EXPECT_EQ(servidor.enviar("0\r\n"), -1);
+    }
+    EXPECT_FALSE(ResolveAddresses("127.0.0.1", 0).empty());
+    RawPeer peer;
+    EXPECT_TRUE(peer.ListenOn(0)) << "no socket could be made and bound once the endpoints were gone";
+}
+
 }  // namespace
 
 namespace {
@@ -514,14 +531,15 @@ TEST_F(EndpointTest, GameOverWaitsForTheClientToCloseFirst) {
         // Its next frame: one more action sent, into a server that has read
         // its last one, before the state is even read.
         std::this_thread::sleep_for(70ms);
-        _cliente->enviar("1\r\n");
+        EXPECT_EQ(_cliente->enviar("1\r\n"), 0);
         std::this_thread::sleep_for(70ms);
         read = _cliente->receber();
-        _cliente->enviar("1\r\n");
+        // The server may have closed by now: this send may fail either way.
+        (void)_cliente->enviar("1\r\n");
         _cliente.reset();
     });
     const auto started = std::chrono::steady_clock::now();
-    _servidor->Encerrar();
+    _servidor->Finish();
     const auto took = std::chrono::steady_clock::now() - started;
     client.join();
     EXPECT_EQ(read, last);
@@ -530,11 +548,9 @@ TEST_F(EndpointTest, GameOverWaitsForTheClientToCloseFirst) {
     // Closed second: no TIME_WAIT on the server's port, which a bind without
     // address reuse would meet.
     if (std::getenv("KESTROVA_UNDER_WINE") == nullptr) {
-        ASSERT_TRUE(StartSocketLayer());
         SocketHandle probe = OpenTcpSocket();
         EXPECT_TRUE(BindAnyIPv4(probe, _port)) << "something of the game is left on port " << _port;
         CloseSocket(probe);
-        StopSocketLayer();
     }
 }
 
@@ -543,7 +559,7 @@ TEST_F(EndpointTest, GameOverWaitsNoLongerThanItsLimit) {
     StartGame();
     ASSERT_EQ(_servidor->enviar("2,32,97,32,50,37,10,3,0,666\r\n"), 0);
     const auto started = std::chrono::steady_clock::now();
-    _servidor->Encerrar();
+    _servidor->Finish();
     const auto took = std::chrono::steady_clock::now() - started;
     EXPECT_GE(took, std::chrono::milliseconds(kEndingLimitMilliseconds - 100));
     EXPECT_LT(took, std::chrono::milliseconds(kEndingLimitMilliseconds + 2000));

@@ -6,6 +6,7 @@
 
 #include "support/Deadline.h"
 #include "support/RawPeer.h"
+#include "support/Settings.h"
 #include "support/WorkDirTest.h"
 
 #include "net/Cliente.h"
@@ -39,7 +40,7 @@ protected:
         WaitFor(
             [&] {
                 auto cliente = std::make_unique<Cliente>();
-                if (cliente->conectar() != 0) return false;
+                if (ConnectAsTheSettingsSay(*cliente) != 0) return false;
                 connected = std::move(cliente);
                 return true;
             },
@@ -47,10 +48,11 @@ protected:
         return connected;
     }
 
-    // The game's opening: the server waits in escutar, the client connects.
+    // The game's opening: the server waits in escutar, the client connects,
+    // both where the settings files say.
     void StartGame() {
         _servidor = std::make_shared<Servidor>();
-        std::thread listening([servidor = _servidor] { servidor->escutar(); });
+        std::thread listening([servidor = _servidor] { ListenAsTheSettingsSay(*servidor); });
         _cliente = ConnectWhenListening();
         FinishListening(listening, _cliente != nullptr);
         ASSERT_TRUE(_cliente) << "no server came up on port " << _port;

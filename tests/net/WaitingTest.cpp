@@ -54,7 +54,6 @@ private:
 class SilentListener {
 public:
     explicit SilentListener(std::uint16_t port) {
-        _started = StartSocketLayer();
         _listener = OpenTcpSocket();
         _ok = _listener != kInvalidSocket && BindAnyIPv4(_listener, port);
         if (!_ok) return;
@@ -73,12 +72,10 @@ public:
     ~SilentListener() {
         for (SocketHandle filler : _fillers) CloseSocket(filler);
         if (_listener != kInvalidSocket) CloseSocket(_listener);
-        if (_started) StopSocketLayer();
     }
     bool Ok() const { return _ok; }
 
 private:
-    bool _started = false;
     bool _ok = false;
     SocketHandle _listener = kInvalidSocket;
     std::vector<SocketHandle> _fillers;
@@ -122,7 +119,7 @@ TEST_F(WaitingTest, ServerWaitingForItsClientLetsThePortGoWhenThePlayerLeaves) {
     Player player(5);
     Servidor servidor;
     const Clock::time_point start = Clock::now();
-    servidor.escutar(player.Tend());
+    ListenAsTheSettingsSay(servidor, player.Tend());
     ExpectTendedAndLeft(player, SecondsSince(start), 5);
 
     RawPeer next;
@@ -152,7 +149,7 @@ TEST_F(WaitingTest, ServerWaitingForAnActionTakesItAsItComes) {
     Player player(1000);
     std::thread late([this] {
         std::this_thread::sleep_for(300ms);
-        _cliente->enviar("-1\r\n");
+        EXPECT_EQ(_cliente->enviar("-1\r\n"), 0);
     });
     const Clock::time_point start = Clock::now();
     EXPECT_EQ(_servidor->receber(player.Tend()), "-1\r\n");
@@ -169,7 +166,7 @@ TEST_F(WaitingTest, ConnectNobodyAnswersEndsWhenThePlayerLeaves) {
     Player player(5);
     Cliente cliente;
     const Clock::time_point start = Clock::now();
-    EXPECT_EQ(cliente.conectar(player.Tend()), -1);
+    EXPECT_EQ(ConnectAsTheSettingsSay(cliente, player.Tend()), -1);
     ExpectTendedAndLeft(player, SecondsSince(start), 5);
 }
 
@@ -204,10 +201,9 @@ TEST_P(ConnectLimitTest, ConnectNobodyAnswersGivesUpAtItsLimit) {
     const Clock::time_point start = Clock::now();
     if (c.gameClient) {
         Cliente cliente;
-        EXPECT_EQ(cliente.conectar(player.Tend()), -1);
+        EXPECT_EQ(ConnectAsTheSettingsSay(cliente, player.Tend()), -1);
         EXPECT_EQ(cliente.enviar("0\r\n"), -1);
     } else {
-        ASSERT_TRUE(StartSocketLayer());
         SocketHandle socket = OpenTcpSocket();
         ASSERT_NE(socket, kInvalidSocket);
         SetNonBlocking(socket);
@@ -216,7 +212,6 @@ TEST_P(ConnectLimitTest, ConnectNobodyAnswersGivesUpAtItsLimit) {
         ConnectIPv4(socket, loopback, _port);
         EXPECT_EQ(WaitInSlices(socket, Direction::Write, c.limitMilliseconds, player.Tend()), Waited::TimedOut);
         CloseSocket(socket);
-        StopSocketLayer();
     }
     const double seconds = SecondsSince(start);
     EXPECT_GE(seconds, c.limitMilliseconds / 1000.0 - 0.1);

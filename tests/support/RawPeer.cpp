@@ -2,12 +2,11 @@
 
 #include <random>
 
-RawPeer::RawPeer() : _started(StartSocketLayer()), _socket(OpenTcpSocket()), _accepted(kInvalidSocket) {}
+RawPeer::RawPeer() : _socket(OpenTcpSocket()), _accepted(kInvalidSocket) {}
 
 RawPeer::~RawPeer() {
     HangUp();
     if (_socket != kInvalidSocket) CloseSocket(_socket);
-    if (_started) StopSocketLayer();
 }
 
 bool RawPeer::ListenOn(std::uint16_t port) {
@@ -71,9 +70,8 @@ bool IsFreeNow(std::uint16_t port) {
 }  // namespace
 
 std::uint16_t FreePort() {
-    // The claims stay open until the process ends, and with them the socket layer.
-    static const bool started = StartSocketLayer();
-    if (!started) return 0;
+    // The claims stay open until the process ends.
+    if (!SocketLayerReady()) return 0;
     static std::mt19937 pick{std::random_device{}()};
     std::uniform_int_distribution<int> offset(0, kPortCount - 1);
     for (int attempt = 0; attempt < 1000; ++attempt) {

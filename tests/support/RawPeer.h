@@ -35,7 +35,6 @@ public:
     bool SendAll(const char* data, std::size_t size);
 
 private:
-    bool _started;
     SocketHandle _socket;
     SocketHandle _accepted;
 };

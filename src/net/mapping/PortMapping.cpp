@@ -37,15 +37,11 @@ PortMapping::Calls PortMapping::Libraries() {
 }
 
 PortMapping::PortMapping(std::uint16_t port, std::string ipv6Address, Calls calls)
-    : _port(port),
-      _socketLayer(StartSocketLayer()),
-      _pcp(calls.pcp, ipv6Address),
-      _upnp(calls.upnp, std::move(ipv6Address)) {}
+    : _port(port), _pcp(calls.pcp, ipv6Address), _upnp(calls.upnp, std::move(ipv6Address)) {}
 
 PortMapping::~PortMapping() {
     // An ending that already took its turn at removing keeps to its own deadline.
     if (!_removalTried) Remove(MappingClock::now() + kRemovalPatience);
-    if (_socketLayer) StopSocketLayer();
 }
 
 MappingResult PortMapping::Pulse(MappingTime now) {

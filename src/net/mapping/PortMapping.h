@@ -43,9 +43,6 @@ private:
     ProtocolStatus PulsePcp(bool wanted, MappingTime now);
 
     std::uint16_t _port;
-    // The mapping's own hold on the socket layer (Winsock must be started for
-    // PCP's sockets and miniupnpc), whatever the game's endpoints do with theirs.
-    bool _socketLayer;
     PcpMapping _pcp;
     UpnpMapping _upnp;
     ProtocolStatus _pcpStatus;

@@ -200,17 +200,17 @@ FAULTS = [
           "read.ptr != first ? read.ptr : nullptr"),
     Fault("state_without_check_applied", "ParseStateMessage", "if (v[9] != kStateCheck) return false;", DROP),
     Fault("state_check_off_by_one", "ParseStateMessage", "v[9] != kStateCheck", "v[9] != kStateCheck - 1"),
-    Fault("state_client_paddle_transposed", "Field::ProcessarRespostaServidor",
+    Fault("state_client_paddle_transposed", "Field::ApplyState",
           "sf::Vector2i(state.clientPadX, state.clientPadY)", "sf::Vector2i(state.clientPadY, state.clientPadX)"),
-    Fault("state_server_paddle_ignored", "Field::ProcessarRespostaServidor",
+    Fault("state_server_paddle_ignored", "Field::ApplyState",
           "SetPosition_SP(sf::Vector2i(state.serverPadX, state.serverPadY));", DROP),
-    Fault("state_ball_ignored", "Field::ProcessarRespostaServidor",
+    Fault("state_ball_ignored", "Field::ApplyState",
           "SetPosition_PG(sf::Vector2i(state.ballX, state.ballY));", DROP),
-    Fault("state_client_score_from_server", "Field::ProcessarRespostaServidor",
+    Fault("state_client_score_from_server", "Field::ApplyState",
           "SetClientScore(state.clientScore)", "SetClientScore(state.serverScore)"),
-    Fault("state_server_score_ignored", "Field::ProcessarRespostaServidor", "SetServerScore(state.serverScore);", DROP),
-    Fault("state_hit_only_when_1", "Field::ProcessarRespostaServidor", "state.hit != 0", "state.hit == 1"),
-    Fault("state_hit_silent", "Field::ProcessarRespostaServidor", "if (state.hit != 0) _peggle->PlayHitSound();", DROP),
+    Fault("state_server_score_ignored", "Field::ApplyState", "SetServerScore(state.serverScore);", DROP),
+    Fault("state_hit_only_when_1", "Field::ApplyState", "state.hit != 0", "state.hit == 1"),
+    Fault("state_hit_silent", "Field::ApplyState", "if (state.hit != 0) _peggle->PlayHitSound();", DROP),
     Fault("set_client_score_ignored", "Field::SetClientScore", "_nClientScore = score;", DROP),
     # Where the pieces start.
     Fault("client_paddle_starts_a_row_low", "kClientPadStart", "(2, 32)", "(2, 33)"),
@@ -301,6 +301,168 @@ FAULTS = [
     Fault("tap_latch_dropped", "KeyWatch::Take", "if (bool* key = HeldKey(_tapped, event.key)) *key = true;", DROP),
     Fault("taps_never_spent", "KeyWatch::FrameRead", "_tapped = HeldKeys();", DROP),
     Fault("taps_outlive_the_answer", "KeyWatch::Answer", "_tapped = HeldKeys();", DROP),
+    # The client's argument: a join link or an address, taken only whole and
+    # in range, anything else refused with its reason and the target untouched.
+    Fault("link_port_0_taken", "ReadPort", "value < 1 || value > kMaxPort", "value > kMaxPort"),
+    Fault("link_port_65535_refused", "ReadPort", "value > kMaxPort", "value >= kMaxPort"),
+    Fault("link_port_word_read", "ReadPort", "if (!IsDigit(c)) return LinkProblem::Port;", DROP),
+    Fault("link_host_253_refused", "ReadPlain", "host.size() > kMaxHostLength", "host.size() >= kMaxHostLength"),
+    Fault("link_host_254_taken", "kMaxHostLength", "= 253", "= 254"),
+    Fault("link_host_underscore_taken", "IsHostCharacter", "c == '-' || c == '.'", "c == '-' || c == '.' || c == '_'"),
+    Fault("link_two_colons_read_as_ipv4", "ReadPlain",
+          "if (colon != std::string::npos && authority.find(':', colon + 1) != std::string::npos) "
+          "return LinkProblem::Brackets;", DROP),
+    Fault("link_numbers_read_as_a_name", "ReadPlain",
+          "if (IsNumericHost(host) && !IsCanonicalIPv4(host)) return LinkProblem::NumericHost;", DROP),
+    Fault("link_trailing_dot_makes_a_name", "IsNumberLabel", "if (label.empty()) return true;",
+          "if (label.empty()) return false;"),
+    Fault("link_brackets_without_colon", "ReadBracketed", "host.empty() || host.size() > kMaxIPv6Length || "
+          "host.find(':') == std::string::npos", "host.empty() || host.size() > kMaxIPv6Length"),
+    Fault("link_text_after_brackets_taken", "ReadBracketed", "if (rest[0] != ':') return LinkProblem::Brackets;",
+          DROP),
+    Fault("link_zone_index_taken", "IsIPv6Character", "c == ':' || c == '.'", "c == ':' || c == '.' || c == '%'"),
+    Fault("link_path_taken", "ParseJoinTarget", "if (end + 1 != rest.size()) return LinkProblem::Path;", DROP),
+    Fault("link_user_taken", "ParseJoinTarget",
+          "if (rest.find('@') != std::string::npos) return LinkProblem::UserInfo;", DROP),
+    Fault("link_other_scheme_taken", "ParseJoinTarget", "else if (HasOtherScheme(rest)) return LinkProblem::Scheme;",
+          DROP),
+    Fault("link_scheme_case_kept", "StartsWithNoCase", "std::tolower(static_cast<unsigned char>(text[i]))", "text[i]"),
+    Fault("link_target_written_when_refused", "ParseJoinTarget", "if (problem == LinkProblem::None) target = read;",
+          "target = read;"),
+    Fault("client_two_arguments_taken", "ParseClientArguments", "arguments.size() > 1", "arguments.size() > 2"),
+    Fault("server_unknown_option_taken", "ParseServerArguments", "parsed.known = false;", DROP),
+    # Which of this computer's addresses the waiting screen offers a client.
+    Fault("offers_loopback_beyond_127_0", "IsOfferedIPv4", "bytes[0] == 127", "bytes[0] == 127 && bytes[1] == 0"),
+    Fault("offers_link_local_ipv4", "IsOfferedIPv4", "!thisHost && !loopback && !linkLocal && !multicastOrReserved",
+          "!thisHost && !loopback && !multicastOrReserved"),
+    Fault("offers_this_host", "IsOfferedIPv4", "!thisHost && !loopback", "!loopback"),
+    Fault("offers_multicast_224", "IsOfferedIPv4", "bytes[0] >= 224", "bytes[0] > 224"),
+    Fault("ipv6_global_range_halved", "IsOfferedIPv6", "(bytes[0] & 0xe0) == 0x20", "(bytes[0] & 0xf0) == 0x20"),
+    Fault("offers_ipv6_first", "OfferedAddresses", "for (bool ipv6 : {false, true})",
+          "for (bool ipv6 : {true, false})"),
+    Fault("offers_an_address_twice", "OfferedAddresses", "if (!known) offered.push_back(address);",
+          "offered.push_back(address);"),
+    Fault("ipv6_family_untold", "OfferedAddresses", "address.family = LocalAddress::Family::IPv6;", DROP),
+    Fault("ipv6_text_last_of_equal_runs", "IPv6Text", "j - i > bestLength", "j - i >= bestLength"),
+    Fault("ipv6_text_shortens_one_zero_group", "IPv6Text", "int bestLength = 1;", "int bestLength = 0;"),
+    # The waiting lines and the client's lines.
+    Fault("waiting_lists_a_seventh_address", "BuildWaitingLines", "i < inputs.lan.size() && i < kMaxListedAddresses",
+          "i < inputs.lan.size() && i <= kMaxListedAddresses"),
+    Fault("waiting_more_line_at_six", "BuildWaitingLines", "inputs.lan.size() > kMaxListedAddresses",
+          "inputs.lan.size() >= kMaxListedAddresses"),
+    Fault("waiting_link_with_the_inside_port", "BuildWaitingLines",
+          "JoinLink(inputs.outside.address, inputs.outside.port)", "JoinLink(inputs.outside.address, inputs.port)"),
+    Fault("waiting_link_to_the_lan_when_mapped", "BuildWaitingLines", "if (inputs.hasOutside)",
+          "if (inputs.hasOutside && inputs.lan.empty())"),
+    Fault("waiting_internet_line_dropped", "BuildWaitingLines",
+          "if (!inputs.internetLine.empty()) lines.text += kLineEnd + inputs.internetLine;", DROP),
+    Fault("waiting_lines_not_redrawn", "Opening::Pulse", "if (_waiting) ShowLines();", DROP),
+    Fault("port_1024_called_privileged", "PortProblemLine", "port < 1024", "port <= 1024"),
+    Fault("trying_line_port_always", "TryingLine", "hasPort ? HostAndPort(host, port) : host",
+          "HostAndPort(host, port)"),
+    Fault("internet_line_printed_when_empty", "Opening::Pulse",
+          "next.internetLine != _inputs.internetLine && !next.internetLine.empty()",
+          "next.internetLine != _inputs.internetLine"),
+    Fault("join_line_printed_again", "Opening::ShowJoinLines",
+          'line.empty() || _printedJoin.find("\\n" + line + "\\n") != std::string::npos', "line.empty()"),
+    # The lease: renewed at its half, retried while it lasts, over at its end.
+    Fault("lease_renewed_at_its_end", "RenewalTime", "seconds(lease.seconds / 2)", "seconds(lease.seconds)"),
+    Fault("lease_half_rounded_up", "RenewalTime", "lease.seconds / 2", "(lease.seconds + 1) / 2"),
+    Fault("lease_of_a_second_renewed_at_once", "RenewalTime", "std::max(seconds(1), seconds(lease.seconds / 2))",
+          "seconds(lease.seconds / 2)"),
+    Fault("lease_without_end_renewed", "RenewalTime", "if (lease.seconds == 0) return std::nullopt;", DROP),
+    Fault("lease_retried_as_it_ends", "RetryTime", "again >= End(lease)", "again > End(lease)"),
+    Fault("lease_retry_every_minute", "kRenewalRetry", "{30}", "{60}"),
+    Fault("lease_over_a_second_late", "LeaseOver", "now >= End(lease)", "now > End(lease)"),
+    Fault("lease_without_end_runs_out", "LeaseOver", "lease.seconds != 0 && now >= End(lease)", "now >= End(lease)"),
+    # PCP's and NAT-PMP's bytes: a reply is read only as the answer to its question.
+    Fault("pcp_nonce_unchecked", "DecodePcpMap", "std::memcmp(map, asked.nonce.data(), asked.nonce.size()) != 0 ||",
+          ""),
+    Fault("pcp_port_unchecked", "DecodePcpMap", "|| Get16(map + 16) != asked.port", ""),
+    Fault("pcp_request_read_as_reply", "DecodePcpMap", "data[1] != (kReply | kPcpMap)", "(data[1] & 0x7f) != kPcpMap"),
+    Fault("pcp_header_alone_read_as_a_map", "DecodePcpMap", "size < kPcpMapSize", "size < kPcpHeaderSize"),
+    Fault("pcp_ragged_reply_read", "DecodePcpMap", "|| size % 4 != 0", ""),
+    Fault("pcp_other_family_read", "DecodePcpMap",
+          "reply.verdict == RouterReply::Granted && IsMappedIPv4(reply.outsideAddress) != IsMappedIPv4(asked.client)",
+          "false"),
+    Fault("pcp_network_failure_is_a_refusal", "PcpVerdict", "case 7:", "case 8:"),
+    Fault("natpmp_port_unchecked", "DecodeNatPmpMap", "if (Get16(data + 8) != port) return std::nullopt;", DROP),
+    Fault("natpmp_long_reply_read", "NatPmpHeader", "size != full && !bare", "size < full && !bare"),
+    # The PCP/NAT-PMP client: its questions, renewals, epoch and removal.
+    Fault("pcp_epoch_unchecked", "PcpMapping::Leg::Answered", "CheckEpoch(reply.epoch, now);", DROP),
+    Fault("pcp_epoch_loss_uncounted", "PcpMapping::Leg::CheckEpoch", "if (lost) ++_remaps;", DROP),
+    Fault("pcp_renewal_new_nonce", "PcpMapping::Leg::Pulse",
+          "if (_renewAt && now >= *_renewAt) Ask(_natpmp ? Question::NatAddress : Question::PcpMap, now);",
+          "if (_renewAt && now >= *_renewAt) Start(port, now);"),
+    Fault("pcp_lapse_uncounted", "PcpMapping::Leg::Pulse", "++_remaps;", DROP),
+    Fault("pcp_resend_not_doubled", "PcpMapping::Leg::Resend", "_interval *= 2;", DROP),
+    Fault("pcp_ipv4_waits_like_the_pinhole", "PcpMapping::Leg::Ask", "_ipv6 && question == Question::PcpMap",
+          "question == Question::PcpMap"),
+    Fault("pcp_stale_answers_kept", "PcpMapping::Leg::Ask",
+          "for (int i = 0; i < kReadsPerPulse && _calls.receive(_socket, stale) == PcpCalls::Datagram; ++i) { }",
+          DROP),
+    Fault("pcp_natpmp_over_ipv6", "PcpMapping::Leg::Answered", "_question == Question::PcpMap && !_ipv6",
+          "_question == Question::PcpMap"),
+    Fault("pcp_refused_renewal_ends_it", "PcpMapping::Leg::Answered",
+          "case RouterReply::Refused: return _leased ? Unanswered(now) : Fail(ProtocolState::Refused);",
+          "case RouterReply::Refused: return Fail(ProtocolState::Refused);"),
+    Fault("pcp_shortens_a_stranger_refusal", "PcpMapping::Leg::Answered", "_mapsSent > 1", "_mapsSent > 0"),
+    Fault("pcp_not_public_mapped", "PcpMapping::Leg::Granted", "_ipv6 || IsPublicIPv4(AddressText(_outsideAddress))",
+          "true"),
+    Fault("pcp_renewal_asks_the_first_port", "PcpMapping::Leg::Granted", "_request.suggestedPort = _outsidePort;",
+          DROP),
+    Fault("pcp_removal_skipped", "PcpMapping::Leg::Pulse", "default: Remove(now); break;",
+          "default: Removed(); break;"),
+    Fault("pcp_deletion_keeps_the_lease", "PcpMapping::Leg::Remove", "_request.lifetime = 0;", DROP),
+    Fault("pcp_silence_after_a_datagram_not_undone", "PcpMapping::Leg::Unanswered",
+          "if (!_heard || !mayBeMapped) return Fail(ProtocolState::NoAnswer);",
+          "return Fail(ProtocolState::NoAnswer);"),
+    # UPnP's machine.
+    Fault("upnp_permanent_only_not_asked_again", "AddWithLease", "code == kUpnpOnlyPermanentLeases", "false"),
+    Fault("upnp_conflict_not_asked_again", "Map", "if (code == kUpnpConflictInMapping) {", "if (false) {"),
+    Fault("upnp_leftovers_kept", "Map", "TakeAwayLeftovers(s, port);", DROP),
+    Fault("upnp_leftovers_of_any_computer", "TakeAwayLeftovers", "&& entry.lanAddress == s.lanAddress", ""),
+    Fault("upnp_not_public_mapped", "Map", "found.kind == UpnpGatewayKind::NotPublic || !IsPublicIPv4(outside)",
+          "found.kind == UpnpGatewayKind::NotPublic"),
+    Fault("upnp_commit_ignores_the_removal", "Commit", "if (s.removing) return false;", DROP),
+    Fault("upnp_lapse_read_from_the_pinhole", "UpnpMapping::Pulse", "LeaseOver(_ipv4->lease, now)",
+          "LeaseOver(_ipv6->lease, now)"),
+    Fault("upnp_renewed_every_retry", "UpnpMapping::Take", "lane->renewAt = RenewalTime(lane->lease);",
+          "lane->renewAt = RetryTime(lane->lease, now);"),
+    Fault("upnp_changed_address_not_followed", "UpnpMapping::Take",
+          "_status.outsideAddress = done->outsideAddress;", DROP, 2),
+    Fault("upnp_removal_never_posted", "UpnpMapping::Drop", "lane.Post(Job::Remove, port);", DROP),
+    Fault("upnp_busy_adder_abandoned", "UpnpMapping::Drop", "quiet && first", "first"),
+    # Both protocols in one result.
+    Fault("mapping_port_0_asked", "PortMapping::Pulse", "if (_port == 0) {", "if (false) {"),
+    Fault("mapping_loser_kept", "PortMapping::Pulse", "_upnp.Pulse(_port, true, now, _winner != MappingProtocol::Pcp)",
+          "_upnp.Pulse(_port, true, now)"),
+    Fault("mapping_lapsed_winner_kept", "PortMapping::Pulse",
+          "if (_winner != MappingProtocol::None && !Mapped(_winner)) _winner = MappingProtocol::None;", DROP),
+    Fault("mapping_refusal_outranks_double_nat", "Worse",
+          "{ProtocolState::NotPublic, ProtocolState::Refused, ProtocolState::NotStarted}",
+          "{ProtocolState::Refused, ProtocolState::NotPublic, ProtocolState::NotStarted}"),
+    Fault("mapping_removal_returns_at_once", "PortMapping::Remove",
+          "if (_pcpStatus.state == ProtocolState::Idle && _upnpStatus.state == ProtocolState::Idle) return true;",
+          "return true;"),
+    Fault("shared_range_a_bit_wider", "kNotPublic", "{100, 64, 0, 10}", "{100, 64, 0, 9}"),
+    Fault("outside_address_leading_zero_taken", "ReadOctets", "if (digits == 1 && value == 0) return false;", DROP),
+    # The end of a game: the server lets its client read the last state and
+    # close first, within its limit; the client keeps the state that ends it.
+    Fault("drain_never_waits", "CloseOnceDrained",
+          "if (WaitInSlices(socket, Direction::Read, static_cast<int>(left), keepWaiting) != Waited::Ready) break;",
+          "break;"),
+    Fault("drain_blind_to_the_close", "CloseOnceDrained",
+          "if (ReceiveBytes(socket, dropped, sizeof dropped) <= 0) break;",
+          "ReceiveBytes(socket, dropped, sizeof dropped);"),
+    Fault("drain_limit_restarts_at_each_read", "CloseOnceDrained",
+          "std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now()).count()", "limitMilliseconds"),
+    Fault("ending_keeps_the_port", "Servidor::Encerrar", "LetPortGoOnceClosed();", DROP),
+    Fault("last_state_lost_at_the_servers_10", "Field::ProcessarRespostaServidor",
+          "later.clientScore != kWinningScore && later.serverScore != kWinningScore",
+          "later.clientScore != kWinningScore"),
+    Fault("newer_state_always_applied", "Field::ProcessarRespostaServidor",
+          "if (later.clientScore != kWinningScore && later.serverScore != kWinningScore) continue;", DROP),
 ]
 
 
@@ -376,9 +538,12 @@ def brace_scopes(masked):
             elif re.search(r'\bextern\s+"\s*"\s*$', head):
                 kind = "namespace"
             else:
-                m = re.search(r"\b(?:class|struct|union)\s+(\w+)(?:(?!\b(?:class|struct|union)\b)[^()=])*$", head)
+                # A nested class defined outside its own ("struct Outer::Inner {")
+                # goes by its whole name.
+                m = re.search(r"\b(?:class|struct|union)\s+(\w+(?:\s*::\s*\w+)*)"
+                              r"(?:(?!\b(?:class|struct|union)\b)[^()=])*$", head)
                 if m and not re.search(r"\benum\s+(?:class|struct)\s+\w+[^;]*$", head):
-                    kind, name = "class", m.group(1)
+                    kind, name = "class", re.sub(r"\s", "", m.group(1))
             stack.append((i, kind, name))
         elif c == "}" and stack:
             start, kind, name = stack.pop()
@@ -450,7 +615,8 @@ def definitions(sources, scope):
             around = source.enclosing(m.start())
             if any(kind == "other" for _, _, kind, _ in around):
                 continue  # inside a function: a use, not a definition
-            full = [n for _, _, _, n in around if n] + re.sub(r"\s", "", m.group(1)).split("::")[:-1] + [name]
+            full = [part for _, _, _, n in around if n for part in n.split("::") if part]
+            full += re.sub(r"\s", "", m.group(1)).split("::")[:-1] + [name]
             if full[-len(parts):] != parts:
                 continue
             after = m.end() + len(masked[m.end():]) - len(masked[m.end():].lstrip())

@@ -22,10 +22,12 @@ without optimisation, so a fault rebuilds in seconds, and removes both at the
 end. For each fault it writes the fault, builds the unit programs of the rules
 and the pieces and runs them, stopping at the first failing test; only a fault
 they let through builds and runs the rest of the fast suites (labels unit,
-display and net), again up to the first failing test. Then the source is put
-back. A gtest program off the display runs once, whole, rather than a
-process per test as ctest does, which makes a fault take seconds to judge
-instead of a minute.
+display and net), again up to the first failing test, the programs of the
+tests that mirror the fault's folder first (a fault in src/net/mapping meets
+tests/net/mapping's program before the others). Then the source is put
+back. A gtest program off the display runs once, whole, rather than a process
+per test as ctest does, which makes a fault take seconds to judge instead of a
+minute.
 
 Usage: tools/fault-sweep.py [--list | --check-anchors] [--limit N] [NAME...]
   NAME             only the faults whose name contains one of these words
@@ -752,10 +754,12 @@ class Stage:
             targets.add(name)
         self.targets = sorted(targets)
 
-    def run(self):
+    def run(self, source=None):
         """Runs the stage up to its first failing test; returns that test's
-        name, or None when every test passed."""
-        for program, entry in self.programs.items():
+        name, or None when every test passed. The programs of the tests that
+        mirror the source's folder (src/net/mapping: tests/net/mapping) run
+        first: they are the likeliest to notice its fault."""
+        for program, entry in sorted(self.programs.items(), key=lambda item: -mirrors(self.build_dir, item[0], source)):
             failed = run_program(program, entry)
             if failed:
                 return failed
@@ -770,6 +774,24 @@ class Stage:
                 say(f"{Path(program).name}: one process per test")
                 self.others += entry["tests"]
                 del self.programs[program]
+
+
+def mirrors(build_dir, program, source):
+    """How many folders of the source's path under src/ the program's folder
+    under tests/ shares with it, from the top."""
+    if not source:
+        return 0
+    folders = Path(source).parent.parts[1:]  # without "src"
+    try:
+        built = Path(program).parent.relative_to(Path(build_dir) / "tests").parts
+    except ValueError:
+        return 0
+    shared = 0
+    for mine, theirs in zip(built, folders):
+        if mine != theirs:
+            break
+        shared += 1
+    return shared
 
 
 def run_program(program, entry, tries=2):
@@ -853,7 +875,7 @@ class Sweep:
             path.write_text(faulty_text(fault, source, start, end))
             try:
                 ok, _ = build(self.build_dir, stage.targets)
-                verdict = "DID NOT BUILD" if not ok else stage.run()
+                verdict = "DID NOT BUILD" if not ok else stage.run(source.rel)
             finally:
                 path.write_text(source.text)
             if verdict:

@@ -2,9 +2,12 @@
 """Breaks the game's rules one fault at a time and tells which fast test notices.
 
 Each fault below is one small change to the rules of play, the paddles, the
-ball, the two messages, the waits, the window or the key watch: a statement
-dropped, a comparison flipped, a constant shifted by one, a branch swapped or
-a sign changed. A fault that no test notices is a rule nobody guards.
+ball, the two messages, the waits, the window, the key watch, the client's
+argument, the addresses the server offers, the waiting and joining lines, the
+port mapping (its lease, PCP and NAT-PMP, UPnP, both in one result) or the
+end of a game: a statement dropped, a comparison flipped, a constant shifted
+by one, a branch swapped or a sign changed. A fault that no test notices is a
+rule nobody guards.
 
 A fault is anchored to the C++ function, method or constant it lives in, by
 the name the code gives it (Field::UpdateServer, Peggle::Update,

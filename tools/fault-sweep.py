@@ -370,6 +370,13 @@ FAULTS = [
           "next.internetLine != _inputs.internetLine"),
     Fault("join_line_printed_again", "Opening::ShowJoinLines",
           'line.empty() || _printedJoin.find("\\n" + line + "\\n") != std::string::npos', "line.empty()"),
+    Fault("join_lines_printed_source_first", "Opening::ShowJoinLines", "{trying, _joinSource, failure}",
+          "{_joinSource, trying, failure}"),
+    Fault("failed_join_not_paused", "Opening::Join", "_screen.notices.pause(_screen.tend);", DROP),
+    Fault("refusal_usage_printed_first", "Opening::Refuse", "OneLine(notice).c_str(), usage",
+          "usage, OneLine(notice).c_str()"),
+    Fault("one_line_keeps_every_blank", "OneLine", "blank && (line.empty() || line.back() == ' ')",
+          "blank && line.empty()"),
     # The lease: renewed at its half, retried while it lasts, over at its end.
     Fault("lease_renewed_at_its_end", "RenewalTime", "seconds(lease.seconds / 2)", "seconds(lease.seconds)"),
     Fault("lease_half_rounded_up", "RenewalTime", "lease.seconds / 2", "(lease.seconds + 1) / 2"),

@@ -526,7 +526,8 @@ TEST_F(EndpointTest, GameOverWaitsForTheClientToCloseFirst) {
     client.join();
     EXPECT_EQ(read, last);
     EXPECT_GE(took, 130ms) << "the server closed before its client";
-    EXPECT_LT(took, std::chrono::milliseconds(kEndingLimitMilliseconds)) << "the server waited out its limit";
+    // Well short of the limit: one waited out ends a millisecond before it.
+    EXPECT_LT(took, std::chrono::milliseconds(kEndingLimitMilliseconds - 300)) << "the server waited out its limit";
     // Closed second: no TIME_WAIT on the server's port, which a bind without
     // address reuse would meet.
     if (std::getenv("KESTROVA_UNDER_WINE") == nullptr) {

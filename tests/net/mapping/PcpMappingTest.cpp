@@ -95,6 +95,24 @@ TEST(PcpMapping, PinholeThroughTheIPv6Gateway) {
     EXPECT_EQ(expected, asked);
 }
 
+// There is no NAT-PMP over IPv6: a NAT-PMP router maps the IPv4 port, and
+// its "unsupported version" on IPv6 ends the pinhole, nothing asked there again.
+TEST(PcpMapping, NoNatPmpPinhole) {
+    Drive run;
+    run.router.speaksPcp = false;
+    PcpMapping mapping(run.router.Calls(), kIPv6);
+    const ProtocolStatus status = run.Settle(mapping);
+    EXPECT_EQ(ProtocolState::Mapped, status.state);
+    EXPECT_EQ(MappingProtocol::NatPmp, status.protocol);
+    EXPECT_FALSE(status.pinholeOpen);
+    EXPECT_TRUE(run.Remove(mapping));
+    std::vector<std::string> asked = run.router.asked;
+    std::sort(asked.begin(), asked.end());
+    const std::vector<std::string> expected{"address", "map 5000 0 0", "map 5000 5000 3600", "pcp 5000 5000 3600",
+                                            "pcp6 5000 5000 3600"};
+    EXPECT_EQ(expected, asked);
+}
+
 TEST(PcpMapping, NoIPv6GatewayLeavesIPv4Alone) {
     Drive run;
     run.router.gateway6 = false;

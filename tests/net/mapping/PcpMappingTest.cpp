@@ -306,6 +306,24 @@ TEST(PcpMapping, RenewsAtHalfTheLeaseWithItsNonce) {
     EXPECT_EQ(run.router.nonces[0], run.router.nonces[1]);
 }
 
+// A renewal refused: the lease granted runs on, and the renewal is asked
+// again 30 s later.
+TEST(PcpMapping, RefusedRenewalKeepsTheLease) {
+    Drive run;
+    PcpMapping mapping(run.router.Calls(), "");
+    run.Settle(mapping);
+    const MappingTime granted = run.now;
+    run.router.result = 2;  // NOT_AUTHORIZED
+    ProtocolStatus status = run.At(mapping, granted + seconds(kLeaseSeconds / 2));
+    for (int i = 0; i < 10; ++i) status = run.At(mapping, run.now + milliseconds(10));
+    EXPECT_EQ(ProtocolState::Mapped, status.state);
+    EXPECT_EQ("11.22.33.2", status.outsideAddress);
+    run.At(mapping, run.now + kRenewalRetry - seconds(1));
+    EXPECT_EQ(2u, run.router.asked.size());
+    run.At(mapping, run.now + seconds(1));
+    EXPECT_EQ(3u, run.router.asked.size()) << "the renewal is not asked again";
+}
+
 // The router's restart (its epoch back to 0), with a new outside port; and
 // its outside address changing: the renewal's answer says so, and is shown.
 TEST(PcpMapping, RestartAndNewAddressAreTakenFromTheRenewal) {

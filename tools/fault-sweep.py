@@ -432,7 +432,7 @@ FAULTS = [
           "ReceiveBytes(socket, dropped, sizeof dropped);"),
     Fault("drain_limit_restarts_at_each_read", "CloseOnceDrained",
           "std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now()).count()", "limitMilliseconds"),
-    Fault("ending_keeps_the_port", "Servidor::Encerrar", "LetPortGoOnceClosed();", DROP),
+    Fault("ending_keeps_the_port", "Servidor::LetPortGoOnceClosed", "CloseSocket(_listener);", DROP),
     Fault("last_state_lost_at_the_servers_10", "Field::ProcessarRespostaServidor",
           "later.clientScore != kWinningScore && later.serverScore != kWinningScore",
           "later.clientScore != kWinningScore"),

@@ -41,8 +41,9 @@ Usage: tools/fault-sweep.py [--list | --check-anchors] [--limit N] [NAME...]
                    each anchor that does not resolve; no build
 Output: the table of docs/fault-sweep.md, in markdown, on standard output:
 the commit swept, then a row per fault as it is judged (the first test that
-failed, "MISSED" or "DID NOT BUILD"), then a summary. Progress goes to
-standard error. Exits 1 when a fault was missed, did not build or did not
+failed, "MISSED" or "DID NOT BUILD"), then a summary: how many were caught,
+the sweep's time and the machine's cores. Progress, with each fault's time,
+goes to standard error. Exits 1 when a fault was missed, did not build or did not
 resolve.
 Environment: DISPLAY, for the display tests (without one the sweep runs
 itself on an Xvfb display of its own, as tools/lib.sh does for every script); TMPDIR, where
@@ -911,8 +912,9 @@ def sweep(chosen):
                 missed.append(fault.name)
             print(row(fault, verdict), flush=True)
             say(f"{fault.name}: {verdict} ({time.monotonic() - judged:.0f} s)")
-        print(f"\n{len(resolved) - len(missed)} of {len(resolved)} faults caught" +
-              (": missed or not built: " + ", ".join(missed) if missed else "."))
+        took = f"swept in {time.monotonic() - started:.0f} s on {os.cpu_count()} cores"
+        print(f"\n{len(resolved) - len(missed)} of {len(resolved)} faults caught, {took}" +
+              ("; missed or not built: " + ", ".join(missed) if missed else "."))
         say(f"swept {len(resolved)} faults in {time.monotonic() - started:.0f} s")
         return 1 if missed else 0
     finally:

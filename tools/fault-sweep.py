@@ -25,12 +25,12 @@ without optimisation, so a fault rebuilds in seconds, and removes both at the
 end. For each fault it writes the fault, builds the unit programs of the rules
 and the pieces and runs them, stopping at the first failing test; only a fault
 they let through builds and runs the rest of the fast suites (labels unit,
-display and net), again up to the first failing test, the programs of the
-tests that mirror the fault's folder first (a fault in src/net/mapping meets
-tests/net/mapping's program before the others). Then the source is put
-back. A gtest program off the display runs once, whole, rather than a process
-per test as ctest does, which makes a fault take seconds to judge instead of a
-minute.
+display and net), again up to the first failing test. In each stage the
+programs of the tests that mirror the fault's folder are built and run first
+(a fault in src/net/mapping meets tests/net/mapping's program before the
+others are even linked). Then the source is put back. A gtest program off
+the display runs once, whole, rather than a process per test as ctest does,
+which makes a fault take seconds to judge instead of a minute.
 
 Usage: tools/fault-sweep.py [--list | --check-anchors] [--limit N] [NAME...]
   NAME             only the faults whose name contains one of these words
@@ -728,16 +728,23 @@ class Stage:
             targets.add(name)
         self.targets = sorted(targets)
 
-    def run(self, source=None):
-        """Runs the stage up to its first failing test; returns that test's
-        name, or None when every test passed. The programs of the tests that
-        mirror the source's folder (src/net/mapping: tests/net/mapping) run
-        first: they are the likeliest to notice its fault."""
-        for program, entry in sorted(self.programs.items(), key=lambda item: -mirrors(self.build_dir, item[0], source)):
-            failed = run_program(program, entry)
+    def run(self, programs=None, with_others=True):
+        """Runs the stage (or only the programs given, and the other tests
+        when with_others) up to its first failing test; returns that test's
+        name, or None when every test passed."""
+        for program in self.programs if programs is None else programs:
+            failed = run_program(program, self.programs[program])
             if failed:
                 return failed
-        return run_ctest(self.build_dir, self.others) if self.others else None
+        return run_ctest(self.build_dir, self.others) if with_others and self.others else None
+
+    def near(self, source):
+        """The programs of the tests that mirror the source's folder most
+        closely (src/net/mapping: tests/net/mapping): the likeliest to notice
+        its fault. None when no program shares a folder with it."""
+        score = {program: mirrors(self.build_dir, program, source) for program in self.programs}
+        best = max(score.values(), default=0)
+        return [program for program in self.programs if score[program] == best] if best else []
 
     def split_alone(self):
         """Any other program whose tests cannot share one process runs them one
@@ -848,8 +855,17 @@ class Sweep:
             stage = self.stage(index)  # built on the clean sources, before the fault
             path.write_text(faulty_text(fault, source, start, end))
             try:
-                ok, _ = build(self.build_dir, stage.targets)
-                verdict = "DID NOT BUILD" if not ok else stage.run(source.rel)
+                # The nearest programs built and run first; the rest only if
+                # they let the fault through.
+                near = stage.near(source.rel)
+                verdict = None
+                if near:
+                    ok, _ = build(self.build_dir, sorted({Path(program).name for program in near}))
+                    verdict = "DID NOT BUILD" if not ok else stage.run(near, with_others=False)
+                if not verdict:
+                    ok, _ = build(self.build_dir, stage.targets)
+                    rest = [program for program in stage.programs if program not in near]
+                    verdict = "DID NOT BUILD" if not ok else stage.run(rest)
             finally:
                 path.write_text(source.text)
             if verdict:

@@ -355,8 +355,7 @@ FAULTS = [
     Fault("join_lines_printed_source_first", "Opening::ShowJoinLines", "{trying, _joinSource, failure}",
           "{_joinSource, trying, failure}"),
     Fault("failed_join_not_paused", "Opening::Join", "_screen.notices.pause(_screen.tend);", DROP),
-    Fault("refusal_usage_printed_first", "Opening::Refuse", "OneLine(notice).c_str(), usage",
-          "usage, OneLine(notice).c_str()"),
+    Fault("refusal_printed_over_many_lines", "Opening::Refuse", "OneLine(notice)", "notice"),
     Fault("one_line_keeps_every_blank", "OneLine", "blank && (line.empty() || line.back() == ' ')",
           "blank && line.empty()"),
     # The lease: renewed at its half, retried while it lasts, over at its end.

@@ -2,9 +2,12 @@
 """Breaks the game's rules one fault at a time and tells which fast test notices.
 
 Each fault below is one small change to the rules of play, the paddles, the
-ball, the two messages, the waits, the window or the key watch: a statement
-dropped, a comparison flipped, a constant shifted by one, a branch swapped or
-a sign changed. A fault that no test notices is a rule nobody guards.
+ball, the two messages, the waits, the window, the key watch, the client's
+argument, the addresses the server offers, the waiting and joining lines, the
+port mapping (its lease, PCP and NAT-PMP, UPnP, both in one result) or the
+end of a game: a statement dropped, a comparison flipped, a constant shifted
+by one, a branch swapped or a sign changed. A fault that no test notices is a
+rule nobody guards.
 
 A fault is anchored to the C++ function, method or constant it lives in, by
 the name the code gives it (Match::UpdateServer, Peggle::Update,
@@ -22,10 +25,12 @@ without optimisation, so a fault rebuilds in seconds, and removes both at the
 end. For each fault it writes the fault, builds the unit programs of the rules
 and the pieces and runs them, stopping at the first failing test; only a fault
 they let through builds and runs the rest of the fast suites (labels unit,
-display and net), again up to the first failing test. Then the source is put
-back. A gtest program off the display runs once, whole, rather than a
-process per test as ctest does, which makes a fault take seconds to judge
-instead of a minute.
+display and net), again up to the first failing test. In each stage the
+programs of the tests that mirror the fault's folder are built and run first
+(a fault in src/net/mapping meets tests/net/mapping's program before the
+others are even linked). Then the source is put back. A gtest program off
+the display runs once, whole, rather than a process per test as ctest does,
+which makes a fault take seconds to judge instead of a minute.
 
 Usage: tools/fault-sweep.py [--list | --check-anchors] [--limit N] [NAME...]
   NAME             only the faults whose name contains one of these words
@@ -36,8 +41,9 @@ Usage: tools/fault-sweep.py [--list | --check-anchors] [--limit N] [NAME...]
                    each anchor that does not resolve; no build
 Output: the table of docs/fault-sweep.md, in markdown, on standard output:
 the commit swept, then a row per fault as it is judged (the first test that
-failed, "MISSED" or "DID NOT BUILD"), then a summary. Progress goes to
-standard error. Exits 1 when a fault was missed, did not build or did not
+failed, "MISSED" or "DID NOT BUILD"), then a summary: how many were caught,
+the sweep's time and the machine's cores. Progress, with each fault's time,
+goes to standard error. Exits 1 when a fault was missed, did not build or did not
 resolve.
 Environment: DISPLAY, for the display tests (without one the sweep runs
 itself on an Xvfb display of its own, as tools/lib.sh does for every script); TMPDIR, where
@@ -302,6 +308,137 @@ FAULTS = [
     Fault("tap_latch_dropped", "KeyWatch::Take", "if (bool* key = HeldKey(_tapped, event.key)) *key = true;", DROP),
     Fault("taps_never_spent", "KeyWatch::FrameRead", "_tapped = HeldKeys();", DROP),
     Fault("taps_outlive_the_answer", "KeyWatch::Answer", "_tapped = HeldKeys();", DROP),
+    # The client's argument: a join link or an address, taken only whole and
+    # in range, anything else refused with its reason and the target untouched.
+    Fault("link_port_0_taken", "ReadPort", "value < 1 || value > kMaxPort", "value > kMaxPort"),
+    Fault("link_port_65535_refused", "ReadPort", "value > kMaxPort", "value >= kMaxPort"),
+    Fault("link_host_253_refused", "ReadPlain", "host.size() > kMaxHostLength", "host.size() >= kMaxHostLength"),
+    Fault("link_host_254_taken", "kMaxHostLength", "= 253", "= 254"),
+    Fault("link_host_underscore_taken", "IsHostCharacter", "c == '-' || c == '.'", "c == '-' || c == '.' || c == '_'"),
+    Fault("link_two_colons_read_as_ipv4", "ReadPlain",
+          "if (colon != std::string::npos && authority.find(':', colon + 1) != std::string::npos) "
+          "return LinkProblem::Brackets;", DROP),
+    Fault("link_numbers_read_as_a_name", "ReadPlain",
+          "if (IsNumericHost(host) && !IsCanonicalIPv4(host)) return LinkProblem::NumericHost;", DROP),
+    Fault("link_brackets_without_colon", "ReadBracketed", "host.empty() || host.size() > kMaxIPv6Length || "
+          "host.find(':') == std::string::npos", "host.empty() || host.size() > kMaxIPv6Length"),
+    Fault("link_zone_index_taken", "IsIPv6Character", "c == ':' || c == '.'", "c == ':' || c == '.' || c == '%'"),
+    Fault("link_path_taken", "ParseJoinTarget", "if (end + 1 != rest.size()) return LinkProblem::Path;", DROP),
+    Fault("link_target_written_when_refused", "ParseJoinTarget", "if (problem == LinkProblem::None) target = read;",
+          "target = read;"),
+    Fault("client_two_arguments_taken", "ParseClientArguments", "arguments.size() > 1", "arguments.size() > 2"),
+    Fault("server_unknown_option_taken", "ParseServerArguments", "parsed.known = false;", DROP),
+    # Which of this computer's addresses the waiting screen offers a client.
+    Fault("offers_loopback_beyond_127_0", "IsOfferedIPv4", "bytes[0] == 127", "bytes[0] == 127 && bytes[1] == 0"),
+    Fault("offers_link_local_ipv4", "IsOfferedIPv4", "!thisHost && !loopback && !linkLocal && !multicastOrReserved",
+          "!thisHost && !loopback && !multicastOrReserved"),
+    Fault("ipv6_global_range_halved", "IsOfferedIPv6", "(bytes[0] & 0xe0) == 0x20", "(bytes[0] & 0xf0) == 0x20"),
+    Fault("offers_ipv6_first", "OfferedAddresses", "for (bool ipv6 : {false, true})",
+          "for (bool ipv6 : {true, false})"),
+    Fault("offers_an_address_twice", "OfferedAddresses", "if (!known) offered.push_back(address);",
+          "offered.push_back(address);"),
+    Fault("ipv6_text_last_of_equal_runs", "IPv6Text", "j - i > bestLength", "j - i >= bestLength"),
+    # The waiting lines, the client's lines, and what both print: each once, in order.
+    Fault("waiting_lists_a_seventh_address", "BuildWaitingLines", "i < inputs.lan.size() && i < kMaxListedAddresses",
+          "i < inputs.lan.size() && i <= kMaxListedAddresses"),
+    Fault("waiting_more_line_at_six", "BuildWaitingLines", "inputs.lan.size() > kMaxListedAddresses",
+          "inputs.lan.size() >= kMaxListedAddresses"),
+    Fault("waiting_link_with_the_inside_port", "BuildWaitingLines",
+          "JoinLink(inputs.outside.address, inputs.outside.port)", "JoinLink(inputs.outside.address, inputs.port)"),
+    Fault("waiting_internet_line_dropped", "BuildWaitingLines",
+          "if (!inputs.internetLine.empty()) lines.text += kLineEnd + inputs.internetLine;", DROP),
+    Fault("port_1024_called_privileged", "PortProblemLine", "port < 1024", "port <= 1024"),
+    Fault("internet_line_printed_when_empty", "Opening::Pulse",
+          "next.internetLine != _inputs.internetLine && !next.internetLine.empty()",
+          "next.internetLine != _inputs.internetLine"),
+    Fault("join_line_printed_again", "Opening::ShowJoinLines",
+          'line.empty() || _printedJoin.find("\\n" + line + "\\n") != std::string::npos', "line.empty()"),
+    Fault("join_lines_printed_source_first", "Opening::ShowJoinLines", "{trying, _joinSource, failure}",
+          "{_joinSource, trying, failure}"),
+    Fault("failed_join_not_paused", "Opening::Join", "_screen.notices.pause(_screen.tend);", DROP),
+    Fault("refusal_printed_over_many_lines", "Opening::Refuse", "OneLine(notice)", "notice"),
+    Fault("one_line_keeps_every_blank", "OneLine", "blank && (line.empty() || line.back() == ' ')",
+          "blank && line.empty()"),
+    # The lease: renewed at its half, retried while it lasts, over at its end.
+    Fault("lease_renewed_at_its_end", "RenewalTime", "seconds(lease.seconds / 2)", "seconds(lease.seconds)"),
+    Fault("lease_of_a_second_renewed_at_once", "RenewalTime", "std::max(seconds(1), seconds(lease.seconds / 2))",
+          "seconds(lease.seconds / 2)"),
+    Fault("lease_without_end_renewed", "RenewalTime", "if (lease.seconds == 0) return std::nullopt;", DROP),
+    Fault("lease_retried_as_it_ends", "RetryTime", "again >= End(lease)", "again > End(lease)"),
+    Fault("lease_over_a_second_late", "LeaseOver", "now >= End(lease)", "now > End(lease)"),
+    # PCP's and NAT-PMP's bytes: a reply is read only as the answer to its question.
+    Fault("pcp_nonce_unchecked", "DecodePcpMap", "std::memcmp(map, asked.nonce.data(), asked.nonce.size()) != 0 ||",
+          ""),
+    Fault("pcp_request_read_as_reply", "DecodePcpMap", "data[1] != (kReply | kPcpMap)", "(data[1] & 0x7f) != kPcpMap"),
+    Fault("pcp_header_alone_read_as_a_map", "DecodePcpMap", "size < kPcpMapSize", "size < kPcpHeaderSize"),
+    Fault("pcp_other_family_read", "DecodePcpMap",
+          "reply.verdict == RouterReply::Granted && IsMappedIPv4(reply.outsideAddress) != IsMappedIPv4(asked.client)",
+          "false"),
+    Fault("natpmp_port_unchecked", "DecodeNatPmpMap", "if (Get16(data + 8) != port) return std::nullopt;", DROP),
+    # The PCP/NAT-PMP client: its questions, renewals, epoch and removal.
+    Fault("pcp_epoch_unchecked", "PcpMapping::Leg::Answered", "CheckEpoch(reply.epoch, now);", DROP),
+    Fault("pcp_renewal_new_nonce", "PcpMapping::Leg::Pulse",
+          "if (_renewAt && now >= *_renewAt) Ask(_natpmp ? Question::NatAddress : Question::PcpMap, now);",
+          "if (_renewAt && now >= *_renewAt) Start(port, now);"),
+    Fault("pcp_resend_not_doubled", "PcpMapping::Leg::Resend", "_interval *= 2;", DROP),
+    Fault("pcp_stale_answers_kept", "PcpMapping::Leg::Ask",
+          "for (int i = 0; i < kReadsPerPulse && _calls.receive(_socket, stale) == PcpCalls::Datagram; ++i) { }",
+          DROP),
+    Fault("pcp_natpmp_over_ipv6", "PcpMapping::Leg::Answered", "_question == Question::PcpMap && !_ipv6",
+          "_question == Question::PcpMap"),
+    Fault("pcp_refused_renewal_ends_it", "PcpMapping::Leg::Answered",
+          "case RouterReply::Refused: return _leased ? Unanswered(now) : Fail(ProtocolState::Refused);",
+          "case RouterReply::Refused: return Fail(ProtocolState::Refused);"),
+    Fault("pcp_not_public_mapped", "PcpMapping::Leg::Granted", "_ipv6 || IsPublicIPv4(AddressText(_outsideAddress))",
+          "true"),
+    Fault("pcp_removal_skipped", "PcpMapping::Leg::Pulse", "default: Remove(now); break;",
+          "default: Removed(); break;"),
+    Fault("pcp_silence_after_a_datagram_not_undone", "PcpMapping::Leg::Unanswered",
+          "if (!_heard || !mayBeMapped) return Fail(ProtocolState::NoAnswer);",
+          "return Fail(ProtocolState::NoAnswer);"),
+    # UPnP's machine: its jobs on the workers, and the lanes' renewals and removal.
+    Fault("upnp_permanent_only_not_asked_again", "AddWithLease", "code == kUpnpOnlyPermanentLeases", "false"),
+    Fault("upnp_leftovers_of_any_computer", "TakeAwayLeftovers", "&& entry.lanAddress == s.lanAddress", ""),
+    Fault("upnp_not_public_mapped", "Map", "found.kind == UpnpGatewayKind::NotPublic || !IsPublicIPv4(outside)",
+          "found.kind == UpnpGatewayKind::NotPublic"),
+    Fault("upnp_commit_ignores_the_removal", "Commit", "if (s.removing) return false;", DROP),
+    Fault("upnp_lapse_read_from_the_pinhole", "UpnpMapping::Pulse", "LeaseOver(_ipv4->lease, now)",
+          "LeaseOver(_ipv6->lease, now)"),
+    Fault("upnp_renewed_every_retry", "UpnpMapping::Take", "lane->renewAt = RenewalTime(lane->lease);",
+          "lane->renewAt = RetryTime(lane->lease, now);"),
+    Fault("upnp_changed_address_not_followed", "UpnpMapping::Take",
+          "_status.outsideAddress = done->outsideAddress;", DROP, 2),
+    Fault("upnp_removal_never_posted", "UpnpMapping::Drop", "lane.Post(Job::Remove, port);", DROP),
+    Fault("upnp_busy_adder_abandoned", "UpnpMapping::Drop", "quiet && first", "first"),
+    # Both protocols in one result, and an outside address nobody can reach from outside.
+    Fault("mapping_port_0_asked", "PortMapping::Pulse", "if (_port == 0) {", "if (false) {"),
+    Fault("mapping_loser_kept", "PortMapping::Pulse", "_upnp.Pulse(_port, true, now, _winner != MappingProtocol::Pcp)",
+          "_upnp.Pulse(_port, true, now)"),
+    Fault("mapping_lapsed_winner_kept", "PortMapping::Pulse",
+          "if (_winner != MappingProtocol::None && !Mapped(_winner)) _winner = MappingProtocol::None;", DROP),
+    Fault("mapping_refusal_outranks_double_nat", "Worse",
+          "{ProtocolState::NotPublic, ProtocolState::Refused, ProtocolState::NotStarted}",
+          "{ProtocolState::Refused, ProtocolState::NotPublic, ProtocolState::NotStarted}"),
+    Fault("mapping_removal_returns_at_once", "PortMapping::Remove",
+          "if (_pcpStatus.state == ProtocolState::Idle && _upnpStatus.state == ProtocolState::Idle) return true;",
+          "return true;"),
+    Fault("shared_range_a_bit_wider", "kNotPublic", "{100, 64, 0, 10}", "{100, 64, 0, 9}"),
+    # The end of a game: the server lets its client read the last state and
+    # close first, within its limit; the client keeps the state that ends it.
+    Fault("drain_never_waits", "CloseOnceDrained",
+          "if (WaitInSlices(socket, Direction::Read, static_cast<int>(left), keepWaiting) != Waited::Ready) break;",
+          "break;"),
+    Fault("drain_blind_to_the_close", "CloseOnceDrained",
+          "if (ReceiveBytes(socket, dropped, sizeof dropped) <= 0) break;",
+          "ReceiveBytes(socket, dropped, sizeof dropped);"),
+    Fault("drain_limit_restarts_at_each_read", "CloseOnceDrained",
+          "std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now()).count()", "limitMilliseconds"),
+    Fault("ending_keeps_the_port", "Servidor::LetPortGoOnceClosed", "CloseSocket(_listener);", DROP),
+    Fault("last_state_lost_at_the_servers_10", "Field::ProcessarRespostaServidor",
+          "later.clientScore != kWinningScore && later.serverScore != kWinningScore",
+          "later.clientScore != kWinningScore"),
+    Fault("newer_state_always_applied", "Field::ProcessarRespostaServidor",
+          "if (later.clientScore != kWinningScore && later.serverScore != kWinningScore) continue;", DROP),
 ]
 
 
@@ -377,9 +514,12 @@ def brace_scopes(masked):
             elif re.search(r'\bextern\s+"\s*"\s*$', head):
                 kind = "namespace"
             else:
-                m = re.search(r"\b(?:class|struct|union)\s+(\w+)(?:(?!\b(?:class|struct|union)\b)[^()=])*$", head)
+                # A nested class defined outside its own ("struct Outer::Inner {")
+                # goes by its whole name.
+                m = re.search(r"\b(?:class|struct|union)\s+(\w+(?:\s*::\s*\w+)*)"
+                              r"(?:(?!\b(?:class|struct|union)\b)[^()=])*$", head)
                 if m and not re.search(r"\benum\s+(?:class|struct)\s+\w+[^;]*$", head):
-                    kind, name = "class", m.group(1)
+                    kind, name = "class", re.sub(r"\s", "", m.group(1))
             stack.append((i, kind, name))
         elif c == "}" and stack:
             start, kind, name = stack.pop()
@@ -451,7 +591,8 @@ def definitions(sources, scope):
             around = source.enclosing(m.start())
             if any(kind == "other" for _, _, kind, _ in around):
                 continue  # inside a function: a use, not a definition
-            full = [n for _, _, _, n in around if n] + re.sub(r"\s", "", m.group(1)).split("::")[:-1] + [name]
+            full = [part for _, _, _, n in around if n for part in n.split("::") if part]
+            full += re.sub(r"\s", "", m.group(1)).split("::")[:-1] + [name]
             if full[-len(parts):] != parts:
                 continue
             after = m.end() + len(masked[m.end():]) - len(masked[m.end():].lstrip())
@@ -567,9 +708,12 @@ class Stage:
         self.programs, self.others, targets = {}, [], set()
         for test in json.loads(out)["tests"]:
             command = test.get("command", [])
-            if not command or not command[0].startswith(str(build_dir)):
+            # A test on a display of its own starts with the display's script,
+            # and names its program after it.
+            program = next((a for a in command if a.startswith(str(build_dir))), None)
+            if program is None:
                 continue
-            name = Path(command[0]).name
+            name = Path(program).name
             if (only and name not in only) or name in leave_out:
                 continue
             props = {p["name"]: p["value"] for p in test.get("properties", [])}
@@ -577,7 +721,7 @@ class Stage:
             # A test on the display runs in a process of its own, as ctest runs it:
             # the renderer's programs open a window per test, and after many of
             # them one process now and then finds no display.
-            if filters and "display" not in props.get("LABELS", []):
+            if filters and "display" not in props.get("LABELS", []) and program == command[0]:
                 entry = self.programs.setdefault(command[0], {"folder": props.get("WORKING_DIRECTORY"),
                                                               "filters": [], "tests": []})
                 entry["filters"] += filters
@@ -587,14 +731,23 @@ class Stage:
             targets.add(name)
         self.targets = sorted(targets)
 
-    def run(self):
-        """Runs the stage up to its first failing test; returns that test's
+    def run(self, programs=None, with_others=True):
+        """Runs the stage (or only the programs given, and the other tests
+        when with_others) up to its first failing test; returns that test's
         name, or None when every test passed."""
-        for program, entry in self.programs.items():
-            failed = run_program(program, entry)
+        for program in self.programs if programs is None else programs:
+            failed = run_program(program, self.programs[program])
             if failed:
                 return failed
-        return run_ctest(self.build_dir, self.others) if self.others else None
+        return run_ctest(self.build_dir, self.others) if with_others and self.others else None
+
+    def near(self, source):
+        """The programs of the tests that mirror the source's folder most
+        closely (src/net/mapping: tests/net/mapping): the likeliest to notice
+        its fault. None when no program shares a folder with it."""
+        score = {program: mirrors(self.build_dir, program, source) for program in self.programs}
+        best = max(score.values(), default=0)
+        return [program for program in self.programs if score[program] == best] if best else []
 
     def split_alone(self):
         """Any other program whose tests cannot share one process runs them one
@@ -605,6 +758,24 @@ class Stage:
                 say(f"{Path(program).name}: one process per test")
                 self.others += entry["tests"]
                 del self.programs[program]
+
+
+def mirrors(build_dir, program, source):
+    """How many folders of the source's path under src/ the program's folder
+    under tests/ shares with it, from the top."""
+    if not source:
+        return 0
+    folders = Path(source).parent.parts[1:]  # without "src"
+    try:
+        built = Path(program).parent.relative_to(Path(build_dir) / "tests").parts
+    except ValueError:
+        return 0
+    shared = 0
+    for mine, theirs in zip(built, folders):
+        if mine != theirs:
+            break
+        shared += 1
+    return shared
 
 
 def run_program(program, entry, tries=2):
@@ -687,8 +858,17 @@ class Sweep:
             stage = self.stage(index)  # built on the clean sources, before the fault
             path.write_text(faulty_text(fault, source, start, end))
             try:
-                ok, _ = build(self.build_dir, stage.targets)
-                verdict = "DID NOT BUILD" if not ok else stage.run()
+                # The nearest programs built and run first; the rest only if
+                # they let the fault through.
+                near = stage.near(source.rel)
+                verdict = None
+                if near:
+                    ok, _ = build(self.build_dir, sorted({Path(program).name for program in near}))
+                    verdict = "DID NOT BUILD" if not ok else stage.run(near, with_others=False)
+                if not verdict:
+                    ok, _ = build(self.build_dir, stage.targets)
+                    rest = [program for program in stage.programs if program not in near]
+                    verdict = "DID NOT BUILD" if not ok else stage.run(rest)
             finally:
                 path.write_text(source.text)
             if verdict:
@@ -751,8 +931,9 @@ def sweep(chosen):
                 missed.append(fault.name)
             print(row(fault, verdict), flush=True)
             say(f"{fault.name}: {verdict} ({time.monotonic() - judged:.0f} s)")
-        print(f"\n{len(resolved) - len(missed)} of {len(resolved)} faults caught" +
-              (": missed or not built: " + ", ".join(missed) if missed else "."))
+        took = f"swept in {time.monotonic() - started:.0f} s on {os.cpu_count()} cores"
+        print(f"\n{len(resolved) - len(missed)} of {len(resolved)} faults caught, {took}" +
+              ("; missed or not built: " + ", ".join(missed) if missed else "."))
         say(f"swept {len(resolved)} faults in {time.monotonic() - started:.0f} s")
         return 1 if missed else 0
     finally:

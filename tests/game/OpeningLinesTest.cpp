@@ -29,6 +29,9 @@ TEST(PortProblemLineTest, NamesThePortAndWhy) {
         {"in use", 27015, SocketProblem::InUse, "", "Nao foi possivel abrir a PORTA 27015:\r\nja esta em uso."},
         {"below 1024", 80, SocketProblem::NotAllowed, "",
          "Nao foi possivel abrir a PORTA 80:\r\nsem permissao, abaixo de 1024."},
+        {"the last below 1024", 1023, SocketProblem::NotAllowed, "",
+         "Nao foi possivel abrir a PORTA 1023:\r\nsem permissao, abaixo de 1024."},
+        {"1024 itself", 1024, SocketProblem::NotAllowed, "", "Nao foi possivel abrir a PORTA 1024:\r\nsem permissao."},
         {"not allowed above", 5000, SocketProblem::NotAllowed, "",
          "Nao foi possivel abrir a PORTA 5000:\r\nsem permissao."},
         {"other", 5000, SocketProblem::Other, "Cannot assign requested address",
@@ -136,6 +139,57 @@ TEST_F(ServerOpening, APortInUseIsNamedWithItsReason) {
     EXPECT_NE(std::string::npos,
               printed.find("Nao foi possivel abrir a PORTA " + std::to_string(port) + ": ja esta em uso.\n"))
         << printed;
+}
+
+// The client's opening as its Run makes it: what it prints, and the lines and
+// notice its window shows, for an argument that cannot be used and for a link
+// to a port where nothing listens.
+class ClientLines : public WorkDirTest {
+protected:
+    Opened Join(const char* argument) {
+        const char* arguments[] = {"kestrova-cliente", argument};
+        OpeningScreen screen{[&](const std::string& text) { notice = text; },
+                             [&](const std::string& text) { lines = text; },
+                             [] {},
+                             [] { return true; },
+                             [] { return false; },
+                             NoticeSeam{nullptr, [](const KeepWaiting&) { ++Pauses(); }}};
+        Pauses() = 0;
+        Opening opening(0, ReadLaunch(2, arguments), screen);
+        testing::internal::CaptureStdout();
+        const Opened opened = opening.Open();
+        printed = testing::internal::GetCapturedStdout();
+        return opened;
+    }
+
+    static int& Pauses() {
+        static int pauses = 0;
+        return pauses;
+    }
+
+    std::string printed, notice, lines;
+};
+
+// The reason on one line, then the usage; the notice ends as the game's others.
+TEST_F(ClientLines, AnArgumentThatCannotBeUsedIsExplained) {
+    EXPECT_EQ(Opened::BadArguments, Join("kestrova://host/sala"));
+    EXPECT_EQ(printed,
+              "Endereco invalido. O link nao pode ter caminho.\n"
+              "Uso: kestrova-cliente [kestrova://HOST:PORTA | HOST:PORTA | HOST]\n");
+    EXPECT_EQ(notice, LinkNotice(LinkProblem::Path) + "\r\n\r\n     O jogo sera encerrado...");
+    EXPECT_EQ(Pauses(), 1);
+}
+
+// Where it connects, where that came from, why it failed: in that order, on
+// the window and each once on standard output, though the lines are set twice.
+TEST_F(ClientLines, AFailedJoinSaysWhereAndWhy) {
+    const std::string where = "127.0.0.1:" + std::to_string(FreePort());
+    EXPECT_EQ(Opened::No, Join(("kestrova://" + where).c_str()));
+    const std::string trying = "Conectando a " + where + "...";
+    const std::string refused = "Falhou: recusado, nada escuta nessa PORTA.";
+    EXPECT_EQ(lines, trying + "\r\nEndereco do link.\r\n" + refused);
+    EXPECT_EQ(printed, trying + "\nEndereco do link.\n" + refused + "\n");
+    EXPECT_EQ(Pauses(), 1);
 }
 
 WindowEvent CtrlC() {

@@ -81,6 +81,8 @@ const LinkCase kLinks[] = {
     {"EmptyBrackets",          "[]:80",                                LinkProblem::Brackets, "", 0},
     {"AfterBracket",           "[::1]5000",                            LinkProblem::Brackets, "", 0},
     {"ZoneIndex",              "[fe80::1%eth0]:80",                    LinkProblem::Brackets, "", 0},
+    {"NumberedZoneIndex",      "[fe80::1%2]:80",                       LinkProblem::Brackets, "", 0},
+    {"BracketedIPv4",          "[192.168.0.10]:80",                    LinkProblem::Brackets, "", 0},
     {"IPv6TooLong",            "[" + std::string(46, '1') + ":]",      LinkProblem::Brackets, "", 0},
     // A host of numbers alone is an address, taken only in canonical form:
     // getaddrinfo reads these as other addresses than they seem.

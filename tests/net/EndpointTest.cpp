@@ -544,7 +544,8 @@ TEST_F(EndpointTest, GameOverWaitsForTheClientToCloseFirst) {
     client.join();
     EXPECT_EQ(read, last);
     EXPECT_GE(took, 130ms) << "the server closed before its client";
-    EXPECT_LT(took, std::chrono::milliseconds(kEndingLimitMilliseconds)) << "the server waited out its limit";
+    // Well short of the limit: one waited out ends a millisecond before it.
+    EXPECT_LT(took, std::chrono::milliseconds(kEndingLimitMilliseconds - 300)) << "the server waited out its limit";
     // Closed second: no TIME_WAIT on the server's port, which a bind without
     // address reuse would meet.
     if (std::getenv("KESTROVA_UNDER_WINE") == nullptr) {
@@ -564,6 +565,25 @@ TEST_F(EndpointTest, GameOverWaitsNoLongerThanItsLimit) {
     EXPECT_GE(took, std::chrono::milliseconds(kEndingLimitMilliseconds - 100));
     EXPECT_LT(took, std::chrono::milliseconds(kEndingLimitMilliseconds + 2000));
     EXPECT_EQ(_servidor->enviar("x"), -1);
+}
+
+// Nor does a client that keeps sending its actions (a frame every 50 ms,
+// for up to 5 s, never closing) hold the server past that limit: the 1.5 s
+// count from the game's end, not from the last action read.
+TEST_F(EndpointTest, GameOverEndsAtItsLimitWhileTheClientStillSends) {
+    StartGame();
+    ASSERT_EQ(_servidor->enviar("2,32,97,32,50,37,10,3,0,666\r\n"), 0);
+    std::thread client([&] {
+        const auto stop = std::chrono::steady_clock::now() + 5s;
+        while (std::chrono::steady_clock::now() < stop && _cliente->enviar("0\r\n") == 0)
+            std::this_thread::sleep_for(50ms);
+    });
+    const auto started = std::chrono::steady_clock::now();
+    _servidor->Finish();
+    const auto took = std::chrono::steady_clock::now() - started;
+    client.join();
+    EXPECT_GE(took, std::chrono::milliseconds(kEndingLimitMilliseconds - 100));
+    EXPECT_LT(took, std::chrono::milliseconds(kEndingLimitMilliseconds + 2000)) << "each action read waited anew";
 }
 
 }  // namespace

@@ -96,6 +96,24 @@ TEST(PcpMapping, PinholeThroughTheIPv6Gateway) {
     EXPECT_EQ(expected, asked);
 }
 
+// There is no NAT-PMP over IPv6: a NAT-PMP router maps the IPv4 port, and
+// its "unsupported version" on IPv6 ends the pinhole, nothing asked there again.
+TEST(PcpMapping, NoNatPmpPinhole) {
+    Drive run;
+    run.router.speaksPcp = false;
+    PcpMapping mapping(run.router.Calls(), kIPv6);
+    const ProtocolStatus status = run.Settle(mapping);
+    EXPECT_EQ(ProtocolState::Mapped, status.state);
+    EXPECT_EQ(MappingProtocol::NatPmp, status.protocol);
+    EXPECT_FALSE(status.pinholeOpen);
+    EXPECT_TRUE(run.Remove(mapping));
+    std::vector<std::string> asked = run.router.asked;
+    std::sort(asked.begin(), asked.end());
+    const std::vector<std::string> expected{"address", "map 5000 0 0", "map 5000 5000 3600", "pcp 5000 5000 3600",
+                                            "pcp6 5000 5000 3600"};
+    EXPECT_EQ(expected, asked);
+}
+
 TEST(PcpMapping, NoIPv6GatewayLeavesIPv4Alone) {
     Drive run;
     run.router.gateway6 = false;
@@ -287,6 +305,24 @@ TEST(PcpMapping, RenewsAtHalfTheLeaseWithItsNonce) {
     ASSERT_EQ(2u, run.router.asked.size());
     EXPECT_EQ("pcp 5000 5000 3600", run.router.asked[1]);
     EXPECT_EQ(run.router.nonces[0], run.router.nonces[1]);
+}
+
+// A renewal refused: the lease granted runs on, and the renewal is asked
+// again 30 s later.
+TEST(PcpMapping, RefusedRenewalKeepsTheLease) {
+    Drive run;
+    PcpMapping mapping(run.router.Calls(), "");
+    run.Settle(mapping);
+    const MappingTime granted = run.now;
+    run.router.result = 2;  // NOT_AUTHORIZED
+    ProtocolStatus status = run.At(mapping, granted + seconds(kLeaseSeconds / 2));
+    for (int i = 0; i < 10; ++i) status = run.At(mapping, run.now + milliseconds(10));
+    EXPECT_EQ(ProtocolState::Mapped, status.state);
+    EXPECT_EQ("11.22.33.2", status.outsideAddress);
+    run.At(mapping, run.now + kRenewalRetry - seconds(1));
+    EXPECT_EQ(2u, run.router.asked.size());
+    run.At(mapping, run.now + seconds(1));
+    EXPECT_EQ(3u, run.router.asked.size()) << "the renewal is not asked again";
 }
 
 // The router's restart (its epoch back to 0), with a new outside port; and

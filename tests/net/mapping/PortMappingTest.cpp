@@ -230,6 +230,9 @@ const CombinedCase kCombined[] = {
     {"NAT-PMP refuses, no UPnP", Refusing(), UpnpGatewayKind::None, "", Result(MappingOutcome::Refused)},
     {"NAT-PMP refuses, UPnP maps", Refusing(), UpnpGatewayKind::Connected, "11.22.33.2",
      Result(MappingOutcome::Mapped, "11.22.33.2", kPort, MappingProtocol::Upnp)},
+    // A router behind another NAT says more than one that refuses.
+    {"NAT-PMP refuses, UPnP behind another NAT", Refusing(), UpnpGatewayKind::Connected, "10.0.0.2",
+     Result(MappingOutcome::NotPublic, "10.0.0.2")},
     {"carrier-grade NAT told by both", AddressIs("100.64.0.2"), UpnpGatewayKind::NotPublic, "",
      Result(MappingOutcome::NotPublic, "100.64.0.2")},
     {"carrier-grade NAT told by UPnP alone", kNoNatPmp, UpnpGatewayKind::Connected, "100.64.9.9",

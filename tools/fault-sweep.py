@@ -710,9 +710,11 @@ class Stage:
             command = test.get("command", [])
             # A test on a display of its own starts with the display's script,
             # and names its program after it.
-            program = next((a for a in command if a.startswith(str(build_dir))), None)
-            if program is None:
+            if len(command) > 2 and command[1].endswith("own_display.py"):
+                command = command[2:]
+            if not command or not command[0].startswith(str(build_dir)):
                 continue
+            program = command[0]
             name = Path(program).name
             if (only and name not in only) or name in leave_out:
                 continue
@@ -721,7 +723,7 @@ class Stage:
             # A test on the display runs in a process of its own, as ctest runs it:
             # the renderer's programs open a window per test, and after many of
             # them one process now and then finds no display.
-            if filters and "display" not in props.get("LABELS", []) and program == command[0]:
+            if filters and "display" not in props.get("LABELS", []):
                 entry = self.programs.setdefault(command[0], {"folder": props.get("WORKING_DIRECTORY"),
                                                               "filters": [], "tests": []})
                 entry["filters"] += filters

@@ -15,8 +15,15 @@ using std::chrono::seconds;
 
 namespace {
 
-constexpr uint16_t kPort = 5000;
+constexpr std::uint16_t kPort = 5000;
 const std::string kIPv6 = "2001:db8:77::10";
+
+// What the router was asked, in no particular order: the two families' legs
+// ask at the same time.
+std::vector<std::string> InAnyOrder(std::vector<std::string> asked) {
+    std::sort(asked.begin(), asked.end());
+    return asked;
+}
 
 struct Drive {
     FakePcp router;
@@ -89,11 +96,9 @@ TEST(PcpMapping, PinholeThroughTheIPv6Gateway) {
     EXPECT_EQ(ProtocolState::Mapped, status.state);
     EXPECT_TRUE(status.pinholeOpen);
     EXPECT_TRUE(run.Remove(mapping));
-    std::vector<std::string> asked = run.router.asked;
-    std::sort(asked.begin(), asked.end());
     const std::vector<std::string> expected{"pcp 5000 5000 0", "pcp 5000 5000 3600", "pcp6 5000 5000 0",
                                             "pcp6 5000 5000 3600"};
-    EXPECT_EQ(expected, asked);
+    EXPECT_EQ(expected, InAnyOrder(run.router.asked));
 }
 
 // There is no NAT-PMP over IPv6: a NAT-PMP router maps the IPv4 port, and
@@ -107,11 +112,9 @@ TEST(PcpMapping, NoNatPmpPinhole) {
     EXPECT_EQ(MappingProtocol::NatPmp, status.protocol);
     EXPECT_FALSE(status.pinholeOpen);
     EXPECT_TRUE(run.Remove(mapping));
-    std::vector<std::string> asked = run.router.asked;
-    std::sort(asked.begin(), asked.end());
     const std::vector<std::string> expected{"address", "map 5000 0 0", "map 5000 5000 3600", "pcp 5000 5000 3600",
                                             "pcp6 5000 5000 3600"};
-    EXPECT_EQ(expected, asked);
+    EXPECT_EQ(expected, InAnyOrder(run.router.asked));
 }
 
 TEST(PcpMapping, NoIPv6GatewayLeavesIPv4Alone) {

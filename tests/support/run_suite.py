@@ -36,13 +36,14 @@ def main(targets):
             print("not run here, as the suite expects: %s: %s" % (test.id(), reason))
         else:
             skipped.append((test, reason))
-    if result.testsRun == 0:
-        print("no test ran")
-        return 1
+    # A whole class skipped in its setUpClass runs no test but is a skip.
     if skipped:
         for test, reason in skipped:
             print("SKIPPED %s: %s" % (test.id(), reason))
         return SKIP
+    if result.testsRun == 0:
+        print("no test ran")
+        return 1
     return 0
 
 

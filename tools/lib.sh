@@ -168,8 +168,16 @@ SANITIZE_FLAGS="-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit
 sanitizer_env() {
   local folder=$1 reports=${2:-}
   local common="halt_on_error=1:abort_on_error=0:exitcode=66:print_stacktrace=1"
+  # intercept_tls_get_addr=0: clang 14's runtime (Debian 12's) takes a dynamic
+  # TLS block that malloc happened to place 16 bytes into a page for one with
+  # the header of a glibc older than 2.25, and reads its bounds from the words
+  # before it. The leak check at exit then scans from a wild address and its
+  # tracer crashes ("Tracer caught signal 11", exit status 66, no finding):
+  # about one program in a hundred in the broken-assets drill
+  # (google/sanitizers#1322). The game keeps nothing thread-local, and the
+  # libraries' static TLS is still scanned.
   local asan="$common:detect_leaks=1:detect_stack_use_after_return=1:strict_string_checks=1"
-  asan+=":check_initialization_order=1:suppressions=$ROOT/tools/asan-suppressions.txt"
+  asan+=":check_initialization_order=1:intercept_tls_get_addr=0:suppressions=$ROOT/tools/asan-suppressions.txt"
   export ASAN_OPTIONS="$asan${reports:+:log_path=$reports/asan}"
   export UBSAN_OPTIONS="$common${reports:+:log_path=$reports/ubsan}"
   export LSAN_OPTIONS="suppressions=$ROOT/tools/lsan-suppressions.txt:print_suppressions=0"
